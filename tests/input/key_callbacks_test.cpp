@@ -1,0 +1,115 @@
+// The keyboard callbacks in a real GL context: redraw requests, camera rebuilds and matrix mode.
+#include <GL/glut.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "input/key_commands.h"
+#include "scene/view.h"
+#include "scene/viewer_state.h"
+#include "support/closed_form.h"
+#include "support/gl_window.h"
+
+namespace {
+int redisplaysRequested = 0;
+}
+
+extern "C" void __real_glutPostRedisplay();
+
+// Stands in for GLUT's glutPostRedisplay through the linker, counting, then asking GLUT.
+extern "C" void __wrap_glutPostRedisplay() {
+    ++redisplaysRequested;
+    __real_glutPostRedisplay();
+}
+
+namespace {
+const std::string cameraKeys = "jJkKlLoO";
+
+// An arbitrary matrix no camera placement produces, to see whether a key replaced the modelview.
+void loadSentinelModelview() {
+    glMatrixMode(GL_MODELVIEW);
+    const GLfloat sentinel[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 5, 0, 7, 11, 13, 1};
+    glLoadMatrixf(sentinel);
+}
+
+bool modelviewIsSentinel() {
+    const auto m = currentMatrix(GL_MODELVIEW_MATRIX);
+    const GLfloat sentinel[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 5, 0, 7, 11, 13, 1};
+    return std::memcmp(m.data(), sentinel, sizeof sentinel) == 0;
+}
+
+class KeyCallbacks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetViewer();
+        reshapeWindow(600, 600);
+        processWindowEvents();
+        redisplaysRequested = 0;
+    }
+    void TearDown() override { resetViewer(); }
+};
+
+TEST_F(KeyCallbacks, EveryCharacterAsksForExactlyOneRedraw) {
+    for (int key = 0; key < 256; ++key) {
+        const int before = redisplaysRequested;
+        handleKey(static_cast<unsigned char>(key), 17, 23);
+        EXPECT_EQ(redisplaysRequested - before, 1) << "character " << key;
+        EXPECT_TRUE(modelviewCurrentWithoutError()) << "character " << key;
+    }
+    EXPECT_EQ(processWindowEvents(), 1) << "pending redraws are drawn as one frame";
+}
+
+TEST_F(KeyCallbacks, EverySpecialKeyAsksForExactlyOneRedraw) {
+    for (int key = 0; key < 256; ++key) {
+        const int before = redisplaysRequested;
+        handleSpecialKey(key, 17, 23);
+        EXPECT_EQ(redisplaysRequested - before, 1) << "special key " << key;
+        EXPECT_TRUE(modelviewCurrentWithoutError()) << "special key " << key;
+    }
+}
+
+TEST_F(KeyCallbacks, OnlyCameraAndResetKeysReplaceTheModelview) {
+    for (int key = 0; key < 256; ++key) {
+        viewerState() = {0.5f, 0.25f, -1, 12, 34, 56, 0.6f, -0.8f, -2};
+        loadSentinelModelview();
+        handleKey(static_cast<unsigned char>(key), 0, 0);
+        EXPECT_TRUE(modelviewCurrentWithoutError()) << "character " << key;
+        const bool camera = key != 0 && cameraKeys.find(static_cast<char>(key)) != std::string::npos;
+        if (camera) {
+            const ViewerState& s = viewerState();
+            EXPECT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX),
+                                   lookAt(s.eyeX, s.eyeY, double{s.eyeZ} + 15.0, 0, 0, 0, 0, 1, 0)))
+                << "character " << key;
+        } else {
+            EXPECT_TRUE(modelviewIsSentinel()) << "character " << key << " replaced the modelview";
+        }
+    }
+}
+
+TEST_F(KeyCallbacks, SpecialKeysNeverReplaceTheModelview) {
+    for (int key = 0; key < 256; ++key) {
+        loadSentinelModelview();
+        handleSpecialKey(key, 0, 0);
+        EXPECT_TRUE(modelviewIsSentinel()) << "special key " << key;
+    }
+}
+
+TEST_F(KeyCallbacks, ResetPutsTheCameraBackAtTheStart) {
+    for (const char* keys : {"JJKLLlo", "kkkkjLXO", "lllllllllllO"}) {
+        for (const char* k = keys; *k != '\0'; ++k) {
+            handleKey(static_cast<unsigned char>(*k), 0, 0);
+        }
+        EXPECT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX), lookAt(0, 0, 15, 0, 0, 0, 0, 1, 0))) << keys;
+    }
+}
+
+TEST_F(KeyCallbacks, RefusedStepTowardsTheOriginStillRebuildsTheCamera) {
+    viewerState().eyeZ = -14.1f;
+    loadSentinelModelview();
+    handleKey('l', 0, 0);
+    EXPECT_EQ(viewerState().eyeZ, -14.1f);
+    EXPECT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX),
+                           lookAt(0, 0, double{-14.1f} + 15.0, 0, 0, 0, 0, 1, 0)));
+}
+}  // namespace

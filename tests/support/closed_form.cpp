@@ -1,0 +1,61 @@
+// The perspective frustum and the look-at camera from their textbook definitions.
+#include "support/closed_form.h"
+
+#include <cmath>
+
+Matrix4 perspective(double fieldOfViewDegrees, double aspect, double near, double far) {
+    const double pi = 3.14159265358979323846;
+    const double f = 1.0 / std::tan(fieldOfViewDegrees * pi / 360.0);
+    Matrix4 m{};
+    m[0] = f / aspect;
+    m[5] = f;
+    m[10] = (far + near) / (near - far);
+    m[11] = -1.0;
+    m[14] = 2.0 * far * near / (near - far);
+    return m;
+}
+
+namespace {
+struct Vec3 {
+    double x, y, z;
+};
+Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 normalised(Vec3 v) {
+    const double length = std::sqrt(dot(v, v));
+    return {v.x / length, v.y / length, v.z / length};
+}
+}  // namespace
+
+Matrix4 lookAt(double eyeX, double eyeY, double eyeZ, double centreX, double centreY, double centreZ,
+               double upX, double upY, double upZ) {
+    const Vec3 eye{eyeX, eyeY, eyeZ};
+    const Vec3 forward = normalised({centreX - eyeX, centreY - eyeY, centreZ - eyeZ});
+    const Vec3 side = normalised(cross(forward, {upX, upY, upZ}));
+    const Vec3 up = cross(side, forward);
+    // Rows side, up, -forward; translation moves the eye to the origin.
+    return {side.x, up.x, -forward.x, 0,
+            side.y, up.y, -forward.y, 0,
+            side.z, up.z, -forward.z, 0,
+            -dot(side, eye), -dot(up, eye), dot(forward, eye), 1};
+}
+
+namespace {
+std::array<double, 4> transform(const Matrix4& m, const std::array<double, 4>& v) {
+    std::array<double, 4> r{};
+    for (int row = 0; row < 4; ++row) {
+        for (int col = 0; col < 4; ++col) {
+            r[row] += m[col * 4 + row] * v[col];
+        }
+    }
+    return r;
+}
+}  // namespace
+
+WindowPoint project(const Matrix4& projection, const Matrix4& view, double x, double y, double z, int width,
+                    int height) {
+    const auto clip = transform(projection, transform(view, {x, y, z, 1.0}));
+    const double ndcX = clip[0] / clip[3];
+    const double ndcY = clip[1] / clip[3];
+    return {(ndcX + 1.0) * width / 2.0, (1.0 - ndcY) * height / 2.0};
+}

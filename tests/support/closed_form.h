@@ -1,0 +1,20 @@
+// Projection and camera matrices written out from their definitions, in double precision and
+// column-major order, for comparison with what the GL context holds.
+#pragma once
+
+#include <array>
+
+using Matrix4 = std::array<double, 16>;
+
+Matrix4 perspective(double fieldOfViewDegrees, double aspect, double near, double far);
+Matrix4 lookAt(double eyeX, double eyeY, double eyeZ, double centreX, double centreY, double centreZ,
+               double upX, double upY, double upZ);
+
+struct WindowPoint {
+    double x, y;  // pixels, from the window's top-left corner
+};
+
+// Where a point lands in a width × height window: projection · view · point, the perspective
+// divide, then the viewport transform.
+WindowPoint project(const Matrix4& projection, const Matrix4& view, double x, double y, double z, int width,
+                    int height);

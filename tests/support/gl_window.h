@@ -1,0 +1,22 @@
+// The GL test binaries' shared setting: a private X server and one GLUT window opened as the
+// program opens its own (600 × 600, double-buffered RGB, render state set, callbacks registered).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "support/closed_form.h"
+
+// Handles the events GLUT has queued (expose, reshape, posted redisplays) and returns how many
+// frames were drawn meanwhile.
+int processWindowEvents();
+
+// The 4 × 4 matrices of the current context, column-major as GL keeps them.
+std::array<float, 16> currentMatrix(unsigned int whichMatrix);
+
+// Element by element within single-precision rounding of the expected value.
+::testing::AssertionResult matrixNear(const std::array<float, 16>& actual, const Matrix4& expected);
+
+// The current matrix mode is GL_MODELVIEW and GL has no error pending.
+::testing::AssertionResult modelviewCurrentWithoutError();

@@ -1,0 +1,98 @@
+// main() for the GL test binaries: starts the virtual display and opens the window before any
+// test runs, only when tests run (listing them needs no X server).
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "input/key_commands.h"
+#include "scene/axes_scene.h"
+#include "scene/view.h"
+#include "support/gl_window.h"
+#include "support/virtual_display.h"
+
+namespace {
+int framesDrawn = 0;
+
+void countedDrawScene() {
+    ++framesDrawn;
+    drawScene();
+}
+
+class GlWindowEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        display_ = startVirtualDisplay();
+        ASSERT_GT(display_.pid, 0) << "could not start Xvfb";
+        setenv("DISPLAY", display_.name.c_str(), 1);
+        int argc = 1;
+        char name[] = "quorvane-tests";
+        char* argv[] = {name, nullptr};
+        glutInit(&argc, argv);
+        glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
+        glutInitWindowSize(600, 600);
+        // On-screen, so that its front buffer can be read back in full.
+        glutInitWindowPosition(0, 0);
+        glutCreateWindow("Quorvane Program");
+        initRendering();
+        glutReshapeFunc(reshapeWindow);
+        glutDisplayFunc(countedDrawScene);
+        glutKeyboardFunc(handleKey);
+        glutSpecialFunc(handleSpecialKey);
+        for (int attempt = 0; attempt < 200 && framesDrawn == 0; ++attempt) {
+            processWindowEvents();
+        }
+        ASSERT_GT(framesDrawn, 0) << "the window was never drawn";
+    }
+
+    // GLUT lets go of the display first: Xlib ends the process if its server goes away under it.
+    void TearDown() override {
+        glutExit();
+        stopVirtualDisplay(display_);
+    }
+
+private:
+    VirtualDisplay display_;
+};
+}  // namespace
+
+int processWindowEvents() {
+    const int before = framesDrawn;
+    glutMainLoopEvent();
+    return framesDrawn - before;
+}
+
+std::array<float, 16> currentMatrix(unsigned int whichMatrix) {
+    std::array<float, 16> m{};
+    glGetFloatv(whichMatrix, m.data());
+    return m;
+}
+
+::testing::AssertionResult matrixNear(const std::array<float, 16>& actual, const Matrix4& expected) {
+    for (std::size_t i = 0; i < 16; ++i) {
+        const double tolerance = 4e-7 * std::max(1.0, std::fabs(expected[i]));
+        if (!(std::fabs(actual[i] - expected[i]) <= tolerance)) {
+            return ::testing::AssertionFailure()
+                   << "element " << i << " is " << actual[i] << ", expected " << expected[i];
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult modelviewCurrentWithoutError() {
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    const GLenum error = glGetError();
+    if (mode != GL_MODELVIEW || error != GL_NO_ERROR) {
+        return ::testing::AssertionFailure() << "matrix mode 0x" << std::hex << mode << ", GL error 0x" << error;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new GlWindowEnvironment);
+    return RUN_ALL_TESTS();
+}

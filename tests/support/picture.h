@@ -1,0 +1,26 @@
+// Pictures read back from the window, and PNG files of them for failure reports.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Rgb {
+    std::uint8_t red, green, blue;
+    bool isBlack() const { return red == 0 && green == 0 && blue == 0; }
+};
+
+// Pixels row by row from the top of the window down, as a person sees it.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;
+    Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// The current GL window's pixels as the X server shows them, the frame last swapped in.
+// Assumes a 24-bit TrueColor visual, as the virtual display has.
+Picture readWindow(int width, int height);
+
+// Writes an RGB PNG; returns false if the file could not be written.
+bool writePng(const std::string& path, const Picture& picture);

@@ -1,0 +1,52 @@
+// Runs Xvfb with -displayfd: the server picks a free display number and writes it to a pipe
+// once it is ready for clients.
+#include "support/virtual_display.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+VirtualDisplay startVirtualDisplay(int screenWidth, int screenHeight) {
+    int ready[2];
+    if (pipe(ready) != 0) {
+        return {};
+    }
+    const std::string fd = std::to_string(ready[1]);
+    const std::string screen = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        close(ready[0]);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    std::string number;
+    char c;
+    while (read(ready[0], &c, 1) == 1 && c != '\n') {
+        number += c;
+    }
+    close(ready[0]);
+    VirtualDisplay display{pid, ":" + number};
+    if (pid < 0 || number.empty()) {
+        stopVirtualDisplay(display);
+        return {};
+    }
+    return display;
+}
+
+void stopVirtualDisplay(VirtualDisplay& display) {
+    if (display.pid > 0) {
+        kill(display.pid, SIGTERM);
+        waitpid(display.pid, nullptr, 0);
+    }
+    display = {};
+}
