@@ -23,9 +23,9 @@ struct CharacterBinding {
 };
 
 constexpr CharacterBinding characterBindings[] = {
-    {'x', &ViewerState::angleX, -fineTurn, false},  {'X', &ViewerState::angleX, +fineTurn, false},
-    {'y', &ViewerState::angleY, -fineTurn, false},  {'Y', &ViewerState::angleY, +fineTurn, false},
-    {'z', &ViewerState::angleZ, -fineTurn, false},  {'Z', &ViewerState::angleZ, +fineTurn, false},
+    {'x', &ViewerState::angleX, -fineTurn, false},   {'X', &ViewerState::angleX, +fineTurn, false},
+    {'y', &ViewerState::angleY, -fineTurn, false},   {'Y', &ViewerState::angleY, +fineTurn, false},
+    {'z', &ViewerState::angleZ, -fineTurn, false},   {'Z', &ViewerState::angleZ, +fineTurn, false},
     {'b', &ViewerState::angleX, -coarseTurn, false}, {'B', &ViewerState::angleX, +coarseTurn, false},
     {'n', &ViewerState::angleY, -coarseTurn, false}, {'N', &ViewerState::angleY, +coarseTurn, false},
     {'m', &ViewerState::angleZ, -coarseTurn, false}, {'M', &ViewerState::angleZ, +coarseTurn, false},

@@ -100,7 +100,8 @@ TEST_F(KeyCallbacks, ResetPutsTheCameraBackAtTheStart) {
         for (const char* k = keys; *k != '\0'; ++k) {
             handleKey(static_cast<unsigned char>(*k), 0, 0);
         }
-        EXPECT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX), lookAt(0, 0, 15, 0, 0, 0, 0, 1, 0))) << keys;
+        EXPECT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX), lookAt(0, 0, 15, 0, 0, 0, 0, 1, 0)))
+            << keys;
     }
 }
 

@@ -34,20 +34,36 @@ struct CharacterCase {
 };
 
 const CharacterCase characterCases[] = {
-    {'x', &ViewerState::angleX, -0.5f, false}, {'X', &ViewerState::angleX, 0.5f, false},
-    {'y', &ViewerState::angleY, -0.5f, false}, {'Y', &ViewerState::angleY, 0.5f, false},
-    {'z', &ViewerState::angleZ, -0.5f, false}, {'Z', &ViewerState::angleZ, 0.5f, false},
-    {'b', &ViewerState::angleX, -90.0f, false}, {'B', &ViewerState::angleX, 90.0f, false},
-    {'n', &ViewerState::angleY, -90.0f, false}, {'N', &ViewerState::angleY, 90.0f, false},
-    {'m', &ViewerState::angleZ, -90.0f, false}, {'M', &ViewerState::angleZ, 90.0f, false},
-    {'j', &ViewerState::eyeX, -0.2f, true},    {'J', &ViewerState::eyeX, 0.2f, true},
-    {'k', &ViewerState::eyeY, -0.2f, true},    {'K', &ViewerState::eyeY, 0.2f, true},
-    {'l', &ViewerState::eyeZ, -0.2f, true},    {'L', &ViewerState::eyeZ, 0.2f, true},
+    {'x', &ViewerState::angleX, -0.5f, false},
+    {'X', &ViewerState::angleX, 0.5f, false},
+    {'y', &ViewerState::angleY, -0.5f, false},
+    {'Y', &ViewerState::angleY, 0.5f, false},
+    {'z', &ViewerState::angleZ, -0.5f, false},
+    {'Z', &ViewerState::angleZ, 0.5f, false},
+    {'b', &ViewerState::angleX, -90.0f, false},
+    {'B', &ViewerState::angleX, 90.0f, false},
+    {'n', &ViewerState::angleY, -90.0f, false},
+    {'N', &ViewerState::angleY, 90.0f, false},
+    {'m', &ViewerState::angleZ, -90.0f, false},
+    {'M', &ViewerState::angleZ, 90.0f, false},
+    {'j', &ViewerState::eyeX, -0.2f, true},
+    {'J', &ViewerState::eyeX, 0.2f, true},
+    {'k', &ViewerState::eyeY, -0.2f, true},
+    {'K', &ViewerState::eyeY, 0.2f, true},
+    {'l', &ViewerState::eyeZ, -0.2f, true},
+    {'L', &ViewerState::eyeZ, 0.2f, true},
     // Unbound characters: digits, space, Escape, NUL, DEL, 255, and letters of no command.
-    {'0', nullptr, 0, false}, {'9', nullptr, 0, false}, {' ', nullptr, 0, false},
-    {27, nullptr, 0, false},  {0, nullptr, 0, false},   {127, nullptr, 0, false},
-    {255, nullptr, 0, false}, {'a', nullptr, 0, false}, {'q', nullptr, 0, false},
-    {'\r', nullptr, 0, false}, {'+', nullptr, 0, false},
+    {'0', nullptr, 0, false},
+    {'9', nullptr, 0, false},
+    {' ', nullptr, 0, false},
+    {27, nullptr, 0, false},
+    {0, nullptr, 0, false},
+    {127, nullptr, 0, false},
+    {255, nullptr, 0, false},
+    {'a', nullptr, 0, false},
+    {'q', nullptr, 0, false},
+    {'\r', nullptr, 0, false},
+    {'+', nullptr, 0, false},
 };
 
 TEST(CharacterKeys, EachMovesOnlyItsFieldByItsStep) {
@@ -90,12 +106,20 @@ struct SpecialCase {
 };
 
 const SpecialCase specialCases[] = {
-    {GLUT_KEY_LEFT, &ViewerState::translateX, -0.1f},     {GLUT_KEY_RIGHT, &ViewerState::translateX, 0.1f},
-    {GLUT_KEY_UP, &ViewerState::translateY, 0.1f},        {GLUT_KEY_DOWN, &ViewerState::translateY, -0.1f},
-    {GLUT_KEY_PAGE_UP, &ViewerState::translateZ, -0.1f},  {GLUT_KEY_PAGE_DOWN, &ViewerState::translateZ, 0.1f},
-    {GLUT_KEY_F1, nullptr, 0},     {GLUT_KEY_F12, nullptr, 0}, {GLUT_KEY_HOME, nullptr, 0},
-    {GLUT_KEY_END, nullptr, 0},    {GLUT_KEY_INSERT, nullptr, 0}, {0, nullptr, 0},
-    {99, nullptr, 0},              {255, nullptr, 0},
+    {GLUT_KEY_LEFT, &ViewerState::translateX, -0.1f},
+    {GLUT_KEY_RIGHT, &ViewerState::translateX, 0.1f},
+    {GLUT_KEY_UP, &ViewerState::translateY, 0.1f},
+    {GLUT_KEY_DOWN, &ViewerState::translateY, -0.1f},
+    {GLUT_KEY_PAGE_UP, &ViewerState::translateZ, -0.1f},
+    {GLUT_KEY_PAGE_DOWN, &ViewerState::translateZ, 0.1f},
+    {GLUT_KEY_F1, nullptr, 0},
+    {GLUT_KEY_F12, nullptr, 0},
+    {GLUT_KEY_HOME, nullptr, 0},
+    {GLUT_KEY_END, nullptr, 0},
+    {GLUT_KEY_INSERT, nullptr, 0},
+    {0, nullptr, 0},
+    {99, nullptr, 0},
+    {255, nullptr, 0},
 };
 
 TEST(SpecialKeys, EachMovesOnlyItsTranslationByTheStep) {

@@ -26,7 +26,8 @@ protected:
 };
 
 TEST_F(Frame, LeavesTheModelviewBitForBitAsItFoundIt) {
-    const ViewerState states[] = {{}, {0.3f, -0.7f, 2.1f, 33.5f, -270, 90.5f, 0, 0, 0}, {-1e6f, 0, 0, 1e7f, 0.5f, 0, 0, 0, 0}};
+    const ViewerState states[] = {
+        {}, {0.3f, -0.7f, 2.1f, 33.5f, -270, 90.5f, 0, 0, 0}, {-1e6f, 0, 0, 1e7f, 0.5f, 0, 0, 0, 0}};
     for (const ViewerState& s : states) {
         viewerState() = s;
         viewerState().eyeX = 1.4f;
@@ -63,7 +64,8 @@ bool isBlue(Rgb p) { return p.blue > 0 && p.red == 0 && p.green == 0; }
 // Any pixel of the colour within `reach` of the row (or column) `line` at position `along`.
 bool litNear(const Picture& picture, bool horizontal, int along, double line, bool (*colour)(Rgb)) {
     const int reach = 2;
-    for (int across = static_cast<int>(std::floor(line)) - reach; across <= static_cast<int>(line) + reach; ++across) {
+    for (int across = static_cast<int>(std::floor(line)) - reach; across <= static_cast<int>(line) + reach;
+         ++across) {
         const Rgb p = horizontal ? picture.at(along, across) : picture.at(across, along);
         if (colour(p)) {
             return true;
@@ -124,11 +126,11 @@ TEST_F(Frame, StartPictureShowsXRightAndYUpSolidAndTheirNegativeHalvesDotted) {
             const bool onXAxis = std::abs(y - row) <= 2.5 && x >= xStart.x - 2.5 && x <= xEnd.x + 2.5;
             const bool onYAxis = std::abs(x - column) <= 2.5 && y >= yEnd.y - 2.5 && y <= yStart.y + 2.5;
             const bool atCentre = std::abs(x - column) <= 2.5 && std::abs(y - row) <= 2.5;
-            const bool expected = p.isBlack() || (isGreen(p) && onXAxis) || (isRed(p) && onYAxis) ||
-                                  (isBlue(p) && atCentre);
+            const bool expected =
+                p.isBlack() || (isGreen(p) && onXAxis) || (isRed(p) && onYAxis) || (isBlue(p) && atCentre);
             if (!expected && ++stray <= 5) {
-                ADD_FAILURE() << "unexpected colour " << int{p.red} << "," << int{p.green} << "," << int{p.blue}
-                              << " at " << x << ", " << y;
+                ADD_FAILURE() << "unexpected colour " << int{p.red} << "," << int{p.green} << ","
+                              << int{p.blue} << " at " << x << ", " << y;
             }
         }
     }

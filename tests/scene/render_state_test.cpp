@@ -14,11 +14,21 @@ struct Capability {
 
 // Everything a viewer of lines might be tempted to switch on.
 const Capability offCapabilities[] = {
-    {GL_DEPTH_TEST, "depth test"}, {GL_BLEND, "blending"},        {GL_LIGHTING, "lighting"},
-    {GL_CULL_FACE, "culling"},     {GL_LINE_STIPPLE, "stipple"},  {GL_STENCIL_TEST, "stencil"},
-    {GL_ALPHA_TEST, "alpha test"}, {GL_FOG, "fog"},               {GL_TEXTURE_2D, "texturing"},
-    {GL_SCISSOR_TEST, "scissor"},  {GL_POINT_SMOOTH, "point smoothing"}, {GL_POLYGON_SMOOTH, "polygon smoothing"},
-    {GL_COLOR_LOGIC_OP, "logic op"}, {GL_COLOR_MATERIAL, "colour material"}, {GL_NORMALIZE, "normalize"},
+    {GL_DEPTH_TEST, "depth test"},
+    {GL_BLEND, "blending"},
+    {GL_LIGHTING, "lighting"},
+    {GL_CULL_FACE, "culling"},
+    {GL_LINE_STIPPLE, "stipple"},
+    {GL_STENCIL_TEST, "stencil"},
+    {GL_ALPHA_TEST, "alpha test"},
+    {GL_FOG, "fog"},
+    {GL_TEXTURE_2D, "texturing"},
+    {GL_SCISSOR_TEST, "scissor"},
+    {GL_POINT_SMOOTH, "point smoothing"},
+    {GL_POLYGON_SMOOTH, "polygon smoothing"},
+    {GL_COLOR_LOGIC_OP, "logic op"},
+    {GL_COLOR_MATERIAL, "colour material"},
+    {GL_NORMALIZE, "normalize"},
 };
 
 void expectViewerRenderState() {

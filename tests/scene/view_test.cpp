@@ -17,8 +17,8 @@ struct SizeCase {
 
 // 900 × 600 and 600 × 900 would give 1 and 0 under an integer division; a height of 0 counts as 1.
 const SizeCase sizes[] = {
-    {600, 600, 1.0}, {900, 600, 1.5}, {600, 900, 2.0 / 3.0}, {601, 600, 601.0 / 600.0},
-    {1, 1, 1.0},     {1920, 1080, 16.0 / 9.0}, {600, 0, 600.0}, {1, 0, 1.0},
+    {600, 600, 1.0}, {900, 600, 1.5},          {600, 900, 2.0 / 3.0}, {601, 600, 601.0 / 600.0},
+    {1, 1, 1.0},     {1920, 1080, 16.0 / 9.0}, {600, 0, 600.0},       {1, 0, 1.0},
 };
 
 class Reshape : public ::testing::Test {
@@ -53,11 +53,11 @@ struct EyeCase {
 };
 
 const EyeCase eyes[] = {
-    {0, 0, 0},         // the start: (0, 0, 15)
-    {0.2f, 0, 0},      // one "J"
-    {-1.4f, 2.6f, -3}, // sideways, up and nearer
-    {0, 0, -14.19999f}, // as near as the eye may come
-    {0, 0, 200},       // beyond the far plane
+    {0, 0, 0},           // the start: (0, 0, 15)
+    {0.2f, 0, 0},        // one "J"
+    {-1.4f, 2.6f, -3},   // sideways, up and nearer
+    {0, 0, -14.19999f},  // as near as the eye may come
+    {0, 0, 200},         // beyond the far plane
 };
 
 TEST_F(Reshape, ModelviewIsTheCameraAtTheEyeLookingAtTheOrigin) {

@@ -33,11 +33,13 @@ Matrix4 lookAt(double eyeX, double eyeY, double eyeZ, double centreX, double cen
     const Vec3 forward = normalised({centreX - eyeX, centreY - eyeY, centreZ - eyeZ});
     const Vec3 side = normalised(cross(forward, {upX, upY, upZ}));
     const Vec3 up = cross(side, forward);
-    // Rows side, up, -forward; translation moves the eye to the origin.
-    return {side.x, up.x, -forward.x, 0,
-            side.y, up.y, -forward.y, 0,
-            side.z, up.z, -forward.z, 0,
+    // Rows side, up, -forward; translation moves the eye to the origin. Laid out column by column.
+    // clang-format off
+    return {side.x,          up.x,          -forward.x,       0,
+            side.y,          up.y,          -forward.y,       0,
+            side.z,          up.z,          -forward.z,       0,
             -dot(side, eye), -dot(up, eye), dot(forward, eye), 1};
+    // clang-format on
 }
 
 namespace {

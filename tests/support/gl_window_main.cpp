@@ -86,7 +86,8 @@ std::array<float, 16> currentMatrix(unsigned int whichMatrix) {
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     const GLenum error = glGetError();
     if (mode != GL_MODELVIEW || error != GL_NO_ERROR) {
-        return ::testing::AssertionFailure() << "matrix mode 0x" << std::hex << mode << ", GL error 0x" << error;
+        return ::testing::AssertionFailure()
+               << "matrix mode 0x" << std::hex << mode << ", GL error 0x" << error;
     }
     return ::testing::AssertionSuccess();
 }

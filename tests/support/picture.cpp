@@ -49,7 +49,8 @@ bool writePng(const std::string& path, const Picture& picture) {
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < picture.height; ++y) {
-        png_write_row(png, reinterpret_cast<png_const_bytep>(&picture.pixels[static_cast<std::size_t>(y) * picture.width]));
+        png_write_row(png, reinterpret_cast<png_const_bytep>(
+                               &picture.pixels[static_cast<std::size_t>(y) * picture.width]));
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);

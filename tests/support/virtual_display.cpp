@@ -2,11 +2,11 @@
 // once it is ready for clients.
 #include "support/virtual_display.h"
 
-#include <csignal>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <string>
 

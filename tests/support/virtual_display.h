@@ -2,8 +2,8 @@
 // never use the caller's display and never collide with each other.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 struct VirtualDisplay {
     pid_t pid = -1;
