@@ -15,9 +15,12 @@ namespace {
 int redisplaysRequested = 0;
 }
 
+// The linker's --wrap option gives these two their reserved names.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming)
 extern "C" void __real_glutPostRedisplay();
 
 // Stands in for GLUT's glutPostRedisplay through the linker, counting, then asking GLUT.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming)
 extern "C" void __wrap_glutPostRedisplay() {
     ++redisplaysRequested;
     __real_glutPostRedisplay();
@@ -36,6 +39,7 @@ void loadSentinelModelview() {
 bool modelviewIsSentinel() {
     const auto m = currentMatrix(GL_MODELVIEW_MATRIX);
     const GLfloat sentinel[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 5, 0, 7, 11, 13, 1};
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bit for bit is what is asked
     return std::memcmp(m.data(), sentinel, sizeof sentinel) == 0;
 }
 

@@ -38,6 +38,7 @@ TEST_F(Frame, LeavesTheModelviewBitForBitAsItFoundIt) {
         drawScene();
         EXPECT_TRUE(modelviewCurrentWithoutError());
         const auto after = currentMatrix(GL_MODELVIEW_MATRIX);
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bit for bit is what is asked
         EXPECT_EQ(std::memcmp(before.data(), after.data(), sizeof before), 0);
         GLint depthAfter = 0;
         glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthAfter);

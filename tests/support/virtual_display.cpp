@@ -30,7 +30,7 @@ VirtualDisplay startVirtualDisplay(int screenWidth, int screenHeight) {
     }
     close(ready[1]);
     std::string number;
-    char c;
+    char c = 0;
     while (read(ready[0], &c, 1) == 1 && c != '\n') {
         number += c;
     }

@@ -1,0 +1,99 @@
+// Reshapes to empty, one-pixel and very lopsided windows: the viewport, a finite projection, no GL
+// error, frames drawn at those sizes, and the start picture again once the window is 600 × 600.
+// Sizes above the context's largest viewport are expected clamped, as GL does.
+#include <GL/glut.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "scene/axes_scene.h"
+#include "scene/view.h"
+#include "scene/viewer_state.h"
+#include "support/closed_form.h"
+#include "support/gl_window.h"
+#include "support/picture.h"
+
+namespace {
+struct Size {
+    int width, height;
+};
+
+const Size extremeSizes[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {16384, 1}, {1, 16384}};
+
+class ExtremeSizes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetViewer();
+        reshapeWindow(600, 600);
+    }
+    void TearDown() override {
+        resetViewer();
+        reshapeWindow(600, 600);
+    }
+};
+
+Picture drawAndReadBack() {
+    drawScene();
+    return readWindow(600, 600);
+}
+
+TEST_F(ExtremeSizes, ViewportAsAskedProjectionFiniteAndNoError) {
+    GLint largest[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+    for (const Size& size : extremeSizes) {
+        SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height);
+        reshapeWindow(size.width, size.height);
+        EXPECT_TRUE(modelviewCurrentWithoutError());
+
+        GLint viewport[4] = {-1, -1, -1, -1};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[0], 0);
+        EXPECT_EQ(viewport[1], 0);
+        EXPECT_EQ(viewport[2], std::min(size.width, largest[0]));
+        EXPECT_EQ(viewport[3], std::min(size.height, largest[1]));
+
+        const auto projection = currentMatrix(GL_PROJECTION_MATRIX);
+        for (float element : projection) {
+            EXPECT_TRUE(std::isfinite(element)) << "projection element " << element;
+        }
+        // A width of 0 makes the aspect 0, which has no perspective: only finiteness is asked then.
+        if (size.width > 0) {
+            const double aspect = static_cast<double>(size.width) / std::max(size.height, 1);
+            EXPECT_TRUE(matrixNear(projection, perspective(75.0, aspect, 0.1, 100.0)));
+        }
+        EXPECT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX), lookAt(0, 0, 15, 0, 0, 0, 0, 1, 0)));
+
+        drawScene();
+        EXPECT_TRUE(modelviewCurrentWithoutError()) << "after a frame at this size";
+    }
+}
+
+TEST_F(ExtremeSizes, BackAtTheStartSizeTheStartPictureReturns) {
+    const Picture start = drawAndReadBack();
+    ASSERT_TRUE(std::any_of(start.pixels.begin(), start.pixels.end(), [](Rgb p) { return !p.isBlack(); }))
+        << "the start picture shows nothing";
+    for (const Size& size : extremeSizes) {
+        reshapeWindow(size.width, size.height);
+        drawScene();
+    }
+    reshapeWindow(600, 600);
+    const Picture after = drawAndReadBack();
+
+    int differing = 0;
+    for (std::size_t i = 0; i < start.pixels.size(); ++i) {
+        const Rgb a = start.pixels[i];
+        const Rgb b = after.pixels[i];
+        if (a.red != b.red || a.green != b.green || a.blue != b.blue) {
+            ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "pixels differ from the start picture";
+    if (differing > 0) {
+        const std::string path = ::testing::TempDir() + "extreme-sizes-after.png";
+        writePng(path, after);
+        ADD_FAILURE() << "the picture read back is in " << path;
+    }
+}
+}  // namespace
