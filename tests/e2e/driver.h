@@ -11,7 +11,8 @@
 // Every wait is bounded (ViewerOptions::timeoutSeconds) and ends early as soon as its condition
 // holds; nothing here asserts on timing. The Viewer ends whatever it started when it goes out of
 // scope, so a failing test leaves no process or X server behind. Only the thread that made a
-// Viewer may use it. Xlib stays out of this header: windows are plain X ids.
+// Viewer may use it. Xlib stays out of this header: windows are plain X ids. The first Viewer
+// installs an Xlib error handler that notes errors instead of ending the process.
 #pragma once
 
 #include <sys/types.h>
