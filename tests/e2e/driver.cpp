@@ -26,8 +26,6 @@
 #include <cstring>
 #include <thread>
 
-extern char** environ;
-
 struct ViewerConnection {
     Display* display = nullptr;
     int damageEventBase = 0;

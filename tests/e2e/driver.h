@@ -95,7 +95,7 @@ struct ViewerConnection;  // the driver's own X connection, inside driver.cpp
 
 // One run of the program: its private X server, the process and its window. Check ok() first.
 struct Viewer {
-    explicit Viewer(ViewerOptions options = ViewerOptions{});
+    explicit Viewer(ViewerOptions chosen = ViewerOptions{});
     ~Viewer();  // kills the process if it still runs, then stops the X server
     Viewer(const Viewer&) = delete;
     Viewer& operator=(const Viewer&) = delete;

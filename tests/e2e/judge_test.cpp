@@ -117,7 +117,7 @@ TEST(PictureJudge, PassesTheRealStartPictureAndFailsEachFaultPutIntoIt) {
 }
 
 TEST(PictureJudge, NamesTheActualAndOverlayFilesItWritesOnFailure) {
-    Picture black{600, 600, std::vector<Rgb>(600 * 600, Rgb{0, 0, 0})};
+    Picture black{600, 600, std::vector<Rgb>(std::size_t{600} * 600, Rgb{0, 0, 0})};
     const std::string report = judgeAndReport(currentTestName(), black, expectedSegments({}, 600, 600));
     EXPECT_NE(report.find("solid x: gap"), std::string::npos) << report;
     EXPECT_NE(report.find(currentTestName() + "-actual.png"), std::string::npos) << report;

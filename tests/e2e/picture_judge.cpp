@@ -93,8 +93,8 @@ Matrix4 translation(double x, double y, double z) {
 
 // projection · view · Rx · Ry · Rz · T: from the axes' own space to clip coordinates.
 Matrix4 axesToClip(const ViewSettings& s, int width, int height) {
-    const Matrix4 projection = perspective(fieldOfViewDegrees, double(width) / double(std::max(height, 1)),
-                                           nearDistance, farDistance);
+    const Matrix4 projection = perspective(
+        fieldOfViewDegrees, static_cast<double>(width) / std::max(height, 1), nearDistance, farDistance);
     const Matrix4 view = lookAt(s.eyeX, s.eyeY, double{s.eyeZ} + restingEyeZ, 0, 0, 0, 0, 1, 0);
     Matrix4 m = multiply(projection, view);
     m = multiply(m, rotation(0, s.angleX));

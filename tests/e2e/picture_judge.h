@@ -29,7 +29,7 @@ ViewSettings settingsAfter(const std::vector<Keysym>& keys, ViewSettings setting
 // window's top-left corner; pixel (i, j) covers [i, i+1] × [j, j+1]).
 struct ExpectedSegment {
     std::string name;  // "solid x", "dotted z", ...
-    Rgb colour;
+    Rgb colour{};
     bool dotted = false;
     int drawOrder = 0;                              // later segments cover earlier ones
     bool visible = false;                           // some of it survives clipping

@@ -1,15 +1,11 @@
 // main() for the GL test binaries: starts the virtual display and opens the window before any
 // test runs, only when tests run (listing them needs no X server).
 #include <GL/freeglut.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <string>
-#include <vector>
 
 #include "input/key_commands.h"
 #include "scene/axes_scene.h"
@@ -23,24 +19,6 @@ int framesDrawn = 0;
 void countedDrawScene() {
     ++framesDrawn;
     drawScene();
-}
-
-int collectDriverPath(dl_phdr_info* info, std::size_t, void* paths) {
-    const std::string path = info->dlpi_name;
-    if (path.find("/dri/") != std::string::npos) {
-        static_cast<std::vector<std::string>*>(paths)->push_back(path);
-    }
-    return 0;
-}
-
-// Mesa unloads its GL driver when GLUT closes the display; kept loaded, the driver still has a
-// name when the leak checker reports at exit, so that its leaks can be told from ours.
-void keepGlDriverLoaded() {
-    std::vector<std::string> paths;
-    dl_iterate_phdr(collectDriverPath, &paths);
-    for (const std::string& path : paths) {
-        dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    }
 }
 
 class GlWindowEnvironment : public ::testing::Environment {
@@ -58,7 +36,6 @@ public:
         // On-screen, so that its front buffer can be read back in full.
         glutInitWindowPosition(0, 0);
         glutCreateWindow("Quorvane Program");
-        keepGlDriverLoaded();
         initRendering();
         glutReshapeFunc(reshapeWindow);
         glutDisplayFunc(countedDrawScene);

@@ -41,7 +41,7 @@ bool writePng(const std::string& path, const Picture& picture) {
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        (void)std::fclose(file);  // already failing; the write error is the one to report
+        std::fclose(file);
         return false;
     }
     png_init_io(png, file);

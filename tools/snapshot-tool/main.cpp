@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (onlyKeys) {
+        // After "--" every word is keys, even one that looks like an option.
+        if (onlyKeys) {  // NOLINT(bugprone-branch-clone)
             words.push_back(argument);
         } else if (argument == "-h" || argument == "--help") {
             std::fputs(usageText, stdout);
