@@ -115,7 +115,8 @@ TEST_F(Lifecycle, AFloodOfTwoThousandKeysLosesNoneAndTheNextKeyIsAnswered) {
     // Timed for the record only: the bound is the generous one of every wait.
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(pressKeys(*viewer, parseKeys("o")));
-    EXPECT_TRUE(waitForNextFrame(*viewer, viewer->options.timeoutSeconds)) << "no frame after the next key";
+    // Counted from the key on: the frame may come before this wait begins.
+    EXPECT_TRUE(waitUntilDrawn(*viewer)) << "no frame after the next key";
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
     RecordProperty("next_key_answered_ms", std::to_string(static_cast<int>(seconds * 1000)));
     const Picture answered = waitForPicture(*viewer, [&](const Picture& p) { return samePicture(p, start); });

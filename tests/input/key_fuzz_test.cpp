@@ -38,119 +38,92 @@ struct Prediction {
     float angleX = 0, angleY = 0, angleZ = 0;
     float eyeX = 0, eyeY = 0, eyeZ = 0;
     float cameraX = 0, cameraY = 0, cameraZ = 0;
-    long refusedSteps = 0;
-    long resets = 0;
 };
 
-void placeCamera(Prediction& p) {
+// What the run went through, to show that it reached the rules' edges.
+struct Coverage {
+    long refusedSteps = 0;
+    long resets = 0;
+    bool sent[2][256] = {};  // [special][key]
+};
+
+// One step, added and rounded in single precision.
+void step(float& value, float by) { value = value + by; }
+
+void stepEye(Prediction& p, float& value, float by) {
+    step(value, by);
     p.cameraX = p.eyeX;
     p.cameraY = p.eyeY;
     p.cameraZ = p.eyeZ;
 }
 
-// The character rules, written out case by case; every operand and result is a float.
-void predictCharacter(Prediction& p, int key) {
+// The character rules, written out case by case.
+void predictCharacter(Prediction& p, Coverage& coverage, int key) {
     switch (key) {
         case 'x':
-            p.angleX = p.angleX - 0.5f;
-            break;
+            return step(p.angleX, -0.5f);
         case 'X':
-            p.angleX = p.angleX + 0.5f;
-            break;
+            return step(p.angleX, 0.5f);
         case 'y':
-            p.angleY = p.angleY - 0.5f;
-            break;
+            return step(p.angleY, -0.5f);
         case 'Y':
-            p.angleY = p.angleY + 0.5f;
-            break;
+            return step(p.angleY, 0.5f);
         case 'z':
-            p.angleZ = p.angleZ - 0.5f;
-            break;
+            return step(p.angleZ, -0.5f);
         case 'Z':
-            p.angleZ = p.angleZ + 0.5f;
-            break;
+            return step(p.angleZ, 0.5f);
         case 'b':
-            p.angleX = p.angleX - 90.0f;
-            break;
+            return step(p.angleX, -90.0f);
         case 'B':
-            p.angleX = p.angleX + 90.0f;
-            break;
+            return step(p.angleX, 90.0f);
         case 'n':
-            p.angleY = p.angleY - 90.0f;
-            break;
+            return step(p.angleY, -90.0f);
         case 'N':
-            p.angleY = p.angleY + 90.0f;
-            break;
+            return step(p.angleY, 90.0f);
         case 'm':
-            p.angleZ = p.angleZ - 90.0f;
-            break;
+            return step(p.angleZ, -90.0f);
         case 'M':
-            p.angleZ = p.angleZ + 90.0f;
-            break;
+            return step(p.angleZ, 90.0f);
         case 'j':
-            p.eyeX = p.eyeX - 0.2f;
-            placeCamera(p);
-            break;
+            return stepEye(p, p.eyeX, -0.2f);
         case 'J':
-            p.eyeX = p.eyeX + 0.2f;
-            placeCamera(p);
-            break;
+            return stepEye(p, p.eyeX, 0.2f);
         case 'k':
-            p.eyeY = p.eyeY - 0.2f;
-            placeCamera(p);
-            break;
+            return stepEye(p, p.eyeY, -0.2f);
         case 'K':
-            p.eyeY = p.eyeY + 0.2f;
-            placeCamera(p);
-            break;
-        case 'l':
-            if (p.eyeZ >= -14.0f) {
-                p.eyeZ = p.eyeZ - 0.2f;
-            } else {
-                ++p.refusedSteps;
-            }
-            placeCamera(p);
-            break;
+            return stepEye(p, p.eyeY, 0.2f);
         case 'L':
-            p.eyeZ = p.eyeZ + 0.2f;
-            placeCamera(p);
-            break;
+            return stepEye(p, p.eyeZ, 0.2f);
+        case 'l':
+            // Refused below -14, and the camera is placed again all the same.
+            coverage.refusedSteps += p.eyeZ < -14.0f ? 1 : 0;
+            return stepEye(p, p.eyeZ, p.eyeZ < -14.0f ? 0.0f : -0.2f);
         case 'o':
-        case 'O': {
-            const long refused = p.refusedSteps;
-            const long resets = p.resets;
+        case 'O':
+            ++coverage.resets;
             p = Prediction{};
-            p.refusedSteps = refused;
-            p.resets = resets + 1;
-            break;
-        }
+            return;
         default:
-            break;
+            return;
     }
 }
 
 void predictSpecial(Prediction& p, int key) {
     switch (key) {
         case GLUT_KEY_LEFT:
-            p.translateX = p.translateX - 0.1f;
-            break;
+            return step(p.translateX, -0.1f);
         case GLUT_KEY_RIGHT:
-            p.translateX = p.translateX + 0.1f;
-            break;
+            return step(p.translateX, 0.1f);
         case GLUT_KEY_DOWN:
-            p.translateY = p.translateY - 0.1f;
-            break;
+            return step(p.translateY, -0.1f);
         case GLUT_KEY_UP:
-            p.translateY = p.translateY + 0.1f;
-            break;
+            return step(p.translateY, 0.1f);
         case GLUT_KEY_PAGE_UP:
-            p.translateZ = p.translateZ - 0.1f;
-            break;
+            return step(p.translateZ, -0.1f);
         case GLUT_KEY_PAGE_DOWN:
-            p.translateZ = p.translateZ + 0.1f;
-            break;
+            return step(p.translateZ, 0.1f);
         default:
-            break;
+            return;
     }
 }
 
@@ -245,10 +218,7 @@ protected:
         ASSERT_EQ(glutGet(GLUT_WINDOW_WIDTH), 16);
         processWindowEvents();
     }
-    void TearDown() override {
-        resetViewer();
-        reshapeWindow(600, 600);
-    }
+    void TearDown() override { resetViewer(); }
 };
 
 TEST_F(KeyFuzz, EveryEventLeavesTheStateTheKeyRulesPredict) {
@@ -256,11 +226,11 @@ TEST_F(KeyFuzz, EveryEventLeavesTheStateTheKeyRulesPredict) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed << " (set QUORVANE_KEY_FUZZ_SEED to repeat)");
     KeySequence sequence(seed);
     Prediction prediction;
-    bool sent[2][256] = {};
+    Coverage coverage;
 
     for (int i = 0; i < eventCount; ++i) {
         const KeyEvent event = sequence.next();
-        sent[event.special][event.key] = true;
+        coverage.sent[event.special][event.key] = true;
         const int x = sequence.mousePosition();
         const int y = sequence.mousePosition();
         if (event.special) {
@@ -268,7 +238,7 @@ TEST_F(KeyFuzz, EveryEventLeavesTheStateTheKeyRulesPredict) {
             predictSpecial(prediction, event.key);
         } else {
             handleKey(static_cast<unsigned char>(event.key), x, y);
-            predictCharacter(prediction, event.key);
+            predictCharacter(prediction, coverage, event.key);
         }
         const std::string where = "event " + std::to_string(i) + ", " + describe(event);
 
@@ -285,11 +255,11 @@ TEST_F(KeyFuzz, EveryEventLeavesTheStateTheKeyRulesPredict) {
             << where << ": the frame changed the modelview";
     }
 
-    EXPECT_GT(prediction.refusedSteps, 0) << "the run never reached the eye's floor";
-    EXPECT_GT(prediction.resets, 0) << "the run never reset";
+    EXPECT_GT(coverage.refusedSteps, 0) << "the run never reached the eye's floor";
+    EXPECT_GT(coverage.resets, 0) << "the run never reset";
     for (int special = 0; special < 2; ++special) {
         for (int key = 0; key < 256; ++key) {
-            EXPECT_TRUE(sent[special][key]) << describe({special == 1, key}) << " was never sent";
+            EXPECT_TRUE(coverage.sent[special][key]) << describe({special == 1, key}) << " was never sent";
         }
     }
 }

@@ -1,0 +1,64 @@
+// The built program under valgrind's memcheck for a whole session on a private X server: start, a
+// few hundred mixed keys, a resize and closing the window, then memcheck's verdict at exit. Errors
+// and definitely lost memory count unless the checked-in suppressions (Mesa, X, GLUT) name them.
+// Limit: slow by nature, so the session is kept short and its waits are long.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/driver.h"
+
+namespace {
+// memcheck's exit status when it found errors: nothing the program returns by itself.
+constexpr int memcheckErrorStatus = 99;
+
+// Every binding in both cases, the special keys, keys bound to nothing, resets in between, and
+// enough "l" to reach the eye's floor: 316 keys.
+std::vector<Keysym> mixedKeys() {
+    return parseKeys(std::vector<std::string>{
+        "xXyYzZ*5", "bBnNmM*3",   "jJkKL*5", "l*80",   "Right*10", "Left*5", "Up*10",  "Down*5",
+        "PageUp*5", "PageDown*5", "F1",      "Home",   "End",      "Insert", "Escape", "space",
+        "Tab",      "09aq+",      "o",       "XYZ*20", "JK*10",    "O",      "NBl*3",  "Right*20"});
+}
+
+TEST(Memcheck, AWholeSessionHasNoErrorAndLosesNoMemoryOfOurs) {
+    const std::vector<Keysym> keys = mixedKeys();
+    ASSERT_FALSE(keys.empty());
+
+    ViewerOptions options;
+    options.launchPrefix = {
+        QUORVANE_VALGRIND,
+        "--tool=memcheck",
+        "--error-exitcode=" + std::to_string(memcheckErrorStatus),
+        "--leak-check=full",
+        "--show-leak-kinds=definite,indirect",
+        "--errors-for-leak-kinds=definite",
+        "--keep-debuginfo=yes",  // Mesa unloads its driver before the leak check; its names must stay
+        "--num-callers=40",
+        "--gen-suppressions=all",
+        std::string("--suppressions=") + QUORVANE_VALGRIND_SUPPRESSIONS,
+    };
+    // Mesa's plain software rasteriser: under memcheck it takes about half the time llvmpipe does.
+    options.setEnvironment = {{"GALLIUM_DRIVER", "softpipe"}};
+    options.timeoutSeconds = 600;
+    options.quietSeconds = 2;
+    Viewer viewer(options);
+    ASSERT_TRUE(viewer.ok()) << viewer.failure;
+
+    ASSERT_TRUE(pressKeys(viewer, keys));
+    ASSERT_TRUE(waitUntilDrawn(viewer)) << "no frame after the keys";
+    ASSERT_TRUE(resizeWindow(viewer, 900, 500)) << "not resized and drawn";
+    ASSERT_TRUE(closeWindow(viewer));
+    const ExitStatus status = waitForExit(viewer);
+
+    const std::string report = capturedStderr(viewer);
+    ASSERT_TRUE(status.ended) << "still running after the window was closed\n" << report;
+    const bool clean =
+        status.exited && status.code == 0 && report.find("ERROR SUMMARY: 0 errors") != std::string::npos;
+    EXPECT_TRUE(clean) << describe(status)
+                       << (status.code == memcheckErrorStatus ? ": memcheck found errors" : "") << "\n"
+                       << report;
+    EXPECT_EQ(capturedStdout(viewer), "");
+}
+}  // namespace
