@@ -1,0 +1,707 @@
+// The end-to-end driver over Xlib, XTest and the Damage extension. Damage tells the driver each
+// time the program puts a frame on its window, which is how it knows that the program has drawn
+// after a key and has then stopped drawing.
+#include "e2e/driver.h"
+
+#include <GL/glx.h>
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+struct ViewerConnection {
+    Display* display = nullptr;
+    int damageEventBase = 0;
+    Damage damage = 0;
+    unsigned long frames = 0;        // damage reports on the window so far
+    unsigned long framesAtMark = 0;  // ... when the last action was taken
+    std::chrono::steady_clock::time_point lastFrame{};
+    Atom wmProtocols = 0;
+    Atom wmDeleteWindow = 0;
+};
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+#ifndef QUORVANE_PROGRAM
+#define QUORVANE_PROGRAM "quorvane"
+#endif
+
+// Xlib's default handler ends the process; the driver's X requests may fail harmlessly (a window
+// that just went away, a read outside the screen), so errors are noted instead.
+int lastXError = 0;
+int noteXError(Display*, XErrorEvent* event) {
+    lastXError = event->error_code;
+    return 0;
+}
+
+Clock::time_point deadlineAfter(double seconds) {
+    return Clock::now() + std::chrono::microseconds(static_cast<long long>(seconds * 1e6));
+}
+
+double secondsUntil(Clock::time_point deadline) {
+    return std::chrono::duration<double>(deadline - Clock::now()).count();
+}
+
+// Handles the events queued on the driver's connection, waiting up to `seconds` for one.
+void pumpEvents(ViewerConnection& c, double seconds) {
+    if (XPending(c.display) == 0 && seconds > 0) {
+        pollfd fd{ConnectionNumber(c.display), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(seconds * 1000) + 1);
+    }
+    while (XPending(c.display) > 0) {
+        XEvent event;
+        XNextEvent(c.display, &event);
+        if (c.damage != 0 && event.type == c.damageEventBase + XDamageNotify) {
+            ++c.frames;
+            c.lastFrame = Clock::now();
+        }
+    }
+}
+
+// Starts counting frames afresh: what the program draws from now on answers the next action.
+void mark(ViewerConnection& c) {
+    XSync(c.display, False);
+    pumpEvents(c, 0);
+    c.framesAtMark = c.frames;
+}
+
+std::string readAll(int fd) {
+    std::string text;
+    if (fd < 0) {
+        return text;
+    }
+    char buffer[4096];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t n = pread(fd, buffer, sizeof buffer, offset);
+        if (n <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+        offset += n;
+    }
+    return text;
+}
+
+void noteExit(Viewer& viewer, int wstatus) {
+    viewer.status.ended = true;
+    viewer.status.exited = WIFEXITED(wstatus);
+    viewer.status.code = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    viewer.status.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+}
+
+// The child's environment: ours, less the names to unset and DISPLAY, then DISPLAY and the names to set.
+std::vector<std::string> childEnvironment(const ViewerOptions& options, const std::string& display) {
+    std::vector<std::pair<std::string, std::string>> set;
+    if (options.startDisplay) {
+        set.emplace_back("DISPLAY", display);
+    }
+    set.insert(set.end(), options.setEnvironment.begin(), options.setEnvironment.end());
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        const bool unset = std::find(options.unsetEnvironment.begin(), options.unsetEnvironment.end(), name) !=
+                           options.unsetEnvironment.end();
+        const bool replaced = std::any_of(set.begin(), set.end(), [&](const auto& p) { return p.first == name; });
+        if (!unset && !replaced) {
+            environment.push_back(text);
+        }
+    }
+    for (const auto& [name, value] : set) {
+        environment.push_back(name + "=" + value);
+    }
+    return environment;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> p;
+    for (std::string& s : strings) {
+        p.push_back(s.data());
+    }
+    p.push_back(nullptr);
+    return p;
+}
+
+// Forks and execs the launch prefix and program; the child dies with the test process.
+pid_t spawn(const ViewerOptions& options, const std::string& display, int stdoutFd, int stderrFd) {
+    std::vector<std::string> arguments = options.launchPrefix;
+    arguments.push_back(options.program);
+    arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<std::string> environment = childEnvironment(options, display);
+    std::vector<char*> argv = pointers(arguments);
+    std::vector<char*> envp = pointers(environment);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int nothing = open("/dev/null", O_RDONLY);
+        dup2(nothing, STDIN_FILENO);
+        dup2(stdoutFd, STDOUT_FILENO);
+        dup2(stderrFd, STDERR_FILENO);
+        execvpe(argv[0], argv.data(), envp.data());
+        const std::string message = std::string("e2e driver: cannot run ") + argv[0] + ": " + std::strerror(errno) + "\n";
+        ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
+        (void)ignored;
+        _exit(127);
+    }
+    return pid;
+}
+
+std::string fetchName(Display* display, Window window) {
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+Window findViewableWindow(Display* display, const std::string& title) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable && fetchName(display, children[i]) == title) {
+                found = children[i];
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+    }
+    return found;
+}
+
+bool geometryOf(Display* display, Window window, WindowGeometry& geometry) {
+    Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    lastXError = 0;
+    if (XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth) == 0) {
+        return false;
+    }
+    if (XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child) == 0) {
+        return false;
+    }
+    geometry = {x, y, static_cast<int>(width), static_cast<int>(height)};
+    return lastXError == 0;
+}
+
+template <typename Condition>
+bool waitFor(Viewer& viewer, double seconds, Condition condition) {
+    const auto deadline = deadlineAfter(seconds);
+    for (;;) {
+        if (condition()) {
+            return true;
+        }
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        pumpEvents(*viewer.connection, std::min(0.01, std::max(0.0, secondsUntil(deadline))));
+    }
+}
+
+bool fullyOnScreen(const WindowGeometry& g, int screenWidth, int screenHeight) {
+    return g.x >= 0 && g.y >= 0 && g.x + g.width <= screenWidth && g.y + g.height <= screenHeight;
+}
+
+int shiftOf(unsigned long mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+}  // namespace
+
+std::string defaultProgram() {
+    const char* program = std::getenv("QUORVANE_E2E_PROGRAM");
+    return program != nullptr && *program != '\0' ? program : QUORVANE_PROGRAM;
+}
+
+double timeoutScale() {
+    const char* scale = std::getenv("QUORVANE_E2E_TIMEOUT_SCALE");
+    const double value = scale != nullptr ? std::atof(scale) : 1.0;
+    return value > 0 ? value : 1.0;
+}
+
+std::string describe(const ExitStatus& status) {
+    if (!status.ended) {
+        return "still running";
+    }
+    if (status.exited) {
+        return "exit status " + std::to_string(status.code);
+    }
+    return "killed by signal " + std::to_string(status.signal) + " (" + strsignal(status.signal) + ")";
+}
+
+Viewer::Viewer(ViewerOptions chosen) : options(std::move(chosen)), connection(new ViewerConnection) {
+    XSetErrorHandler(noteXError);
+    stdoutFd = memfd_create("quorvane-stdout", MFD_CLOEXEC);
+    stderrFd = memfd_create("quorvane-stderr", MFD_CLOEXEC);
+    if (stdoutFd < 0 || stderrFd < 0) {
+        failure = "cannot make files for the program's output";
+        return;
+    }
+    if (options.startDisplay) {
+        server = startVirtualDisplay(options.screenWidth, options.screenHeight);
+        if (server.pid <= 0) {
+            failure = "could not start Xvfb";
+            return;
+        }
+    }
+    pid = spawn(options, server.name, stdoutFd, stderrFd);
+    if (pid < 0) {
+        failure = "could not fork";
+        return;
+    }
+    if (!options.startDisplay) {
+        return;
+    }
+    ViewerConnection& c = *connection;
+    c.display = XOpenDisplay(server.name.c_str());
+    if (c.display == nullptr) {
+        failure = "could not connect to Xvfb on " + server.name;
+        return;
+    }
+    int xtestEvent = 0, xtestError = 0, major = 0, minor = 0, damageError = 0;
+    if (!XTestQueryExtension(c.display, &xtestEvent, &xtestError, &major, &minor) ||
+        !XDamageQueryExtension(c.display, &c.damageEventBase, &damageError)) {
+        failure = "Xvfb lacks the XTEST or DAMAGE extension";
+        return;
+    }
+    c.wmProtocols = XInternAtom(c.display, "WM_PROTOCOLS", False);
+    c.wmDeleteWindow = XInternAtom(c.display, "WM_DELETE_WINDOW", False);
+    if (!options.waitForWindow) {
+        return;
+    }
+
+    const bool found = waitFor(*this, options.timeoutSeconds, [&] {
+        window = findViewableWindow(c.display, options.windowTitle);
+        return window != 0 || !isRunning(*this);
+    });
+    if (!found || window == 0) {
+        failure = "no viewable window titled \"" + options.windowTitle + "\" (" + describe(status) + ")";
+        const std::string errors = capturedStderr(*this);
+        if (!errors.empty()) {
+            failure += "; the program wrote to stderr:\n" + errors;
+        }
+        return;
+    }
+    geometryOf(c.display, window, openedAt);
+    c.damage = XDamageCreate(c.display, window, XDamageReportRawRectangles);
+    XSetInputFocus(c.display, window, RevertToPointerRoot, CurrentTime);
+    if (!fullyOnScreen(openedAt, options.screenWidth, options.screenHeight) &&
+        !moveWindow(*this, std::max(0, std::min(openedAt.x, options.screenWidth - openedAt.width)),
+                    std::max(0, std::min(openedAt.y, options.screenHeight - openedAt.height)))) {
+        failure = "the window could not be moved on-screen";
+        return;
+    }
+    requestRedraw(*this);
+    if (!waitUntilDrawn(*this)) {
+        failure = "the program never drew its window (" + describe(status) + ")";
+    }
+}
+
+Viewer::~Viewer() {
+    if (pid > 0 && isRunning(*this)) {
+        kill(pid, SIGKILL);
+        int wstatus = 0;
+        if (waitpid(pid, &wstatus, 0) == pid) {
+            noteExit(*this, wstatus);
+        }
+    }
+    if (connection && connection->display != nullptr) {
+        XCloseDisplay(connection->display);
+    }
+    stopVirtualDisplay(server);
+    if (stdoutFd >= 0) {
+        close(stdoutFd);
+    }
+    if (stderrFd >= 0) {
+        close(stderrFd);
+    }
+}
+
+bool isRunning(Viewer& viewer) {
+    if (viewer.pid <= 0 || viewer.status.ended) {
+        return false;
+    }
+    int wstatus = 0;
+    if (waitpid(viewer.pid, &wstatus, WNOHANG) == viewer.pid) {
+        noteExit(viewer, wstatus);
+        return false;
+    }
+    return true;
+}
+
+ExitStatus waitForExit(Viewer& viewer, double timeoutSeconds) {
+    const double seconds = timeoutSeconds < 0 ? viewer.options.timeoutSeconds : timeoutSeconds;
+    const auto deadline = deadlineAfter(seconds);
+    while (isRunning(viewer) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return viewer.status;
+}
+
+std::string capturedStdout(const Viewer& viewer) { return readAll(viewer.stdoutFd); }
+std::string capturedStderr(const Viewer& viewer) { return readAll(viewer.stderrFd); }
+
+WindowGeometry windowGeometry(Viewer& viewer) {
+    WindowGeometry geometry;
+    if (viewer.connection->display != nullptr && viewer.window != 0) {
+        geometryOf(viewer.connection->display, viewer.window, geometry);
+    }
+    return geometry;
+}
+
+WindowVisual windowVisual(Viewer& viewer) {
+    WindowVisual v;
+    Display* display = viewer.connection->display;
+    XWindowAttributes attributes;
+    if (display == nullptr || XGetWindowAttributes(display, viewer.window, &attributes) == 0) {
+        return v;
+    }
+    XVisualInfo wanted{};
+    wanted.visualid = XVisualIDFromVisual(attributes.visual);
+    int count = 0;
+    XVisualInfo* info = XGetVisualInfo(display, VisualIDMask, &wanted, &count);
+    if (info == nullptr || count < 1) {
+        return v;
+    }
+    v.visualId = info->visualid;
+    v.depth = info->depth;
+    v.trueColor = info->c_class == TrueColor;
+    auto get = [&](int attribute) {
+        int value = 0;
+        return glXGetConfig(display, info, attribute, &value) == 0 ? value : 0;
+    };
+    v.glCapable = get(GLX_USE_GL) != 0;
+    v.rgba = get(GLX_RGBA) != 0;
+    v.doubleBuffered = get(GLX_DOUBLEBUFFER) != 0;
+    v.stereo = get(GLX_STEREO) != 0;
+    v.redBits = get(GLX_RED_SIZE);
+    v.greenBits = get(GLX_GREEN_SIZE);
+    v.blueBits = get(GLX_BLUE_SIZE);
+    v.alphaBits = get(GLX_ALPHA_SIZE);
+    v.depthBits = get(GLX_DEPTH_SIZE);
+    v.stencilBits = get(GLX_STENCIL_SIZE);
+    v.accumRedBits = get(GLX_ACCUM_RED_SIZE);
+    v.auxBuffers = get(GLX_AUX_BUFFERS);
+    XFree(info);
+    return v;
+}
+
+std::string windowTitle(Viewer& viewer) {
+    if (viewer.connection->display == nullptr || viewer.window == 0) {
+        return {};
+    }
+    return fetchName(viewer.connection->display, viewer.window);
+}
+
+std::vector<TopLevelWindow> topLevelWindows(Viewer& viewer) {
+    std::vector<TopLevelWindow> windows;
+    Display* display = viewer.connection->display;
+    if (display == nullptr) {
+        return windows;
+    }
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            const bool known = XGetWindowAttributes(display, children[i], &attributes) != 0;
+            windows.push_back({children[i], fetchName(display, children[i]), known && attributes.map_state == IsViewable});
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+    }
+    return windows;
+}
+
+bool moveWindow(Viewer& viewer, int x, int y) {
+    ViewerConnection& c = *viewer.connection;
+    if (c.display == nullptr || viewer.window == 0) {
+        return false;
+    }
+    mark(c);
+    XMoveWindow(c.display, viewer.window, x, y);
+    XSync(c.display, False);
+    return waitFor(viewer, viewer.options.timeoutSeconds, [&] {
+        const WindowGeometry g = windowGeometry(viewer);
+        return g.x == x && g.y == y;
+    });
+}
+
+bool resizeWindow(Viewer& viewer, int width, int height) {
+    ViewerConnection& c = *viewer.connection;
+    if (c.display == nullptr || viewer.window == 0 || width < 1 || height < 1) {
+        return false;
+    }
+    mark(c);
+    XResizeWindow(c.display, viewer.window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(c.display, False);
+    const bool resized = waitFor(viewer, viewer.options.timeoutSeconds, [&] {
+        const WindowGeometry g = windowGeometry(viewer);
+        return g.width == width && g.height == height;
+    });
+    return resized && waitUntilDrawn(viewer);
+}
+
+bool closeWindow(Viewer& viewer) {
+    ViewerConnection& c = *viewer.connection;
+    if (c.display == nullptr || viewer.window == 0) {
+        return false;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = viewer.window;
+    event.xclient.message_type = c.wmProtocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(c.wmDeleteWindow);
+    event.xclient.data.l[1] = CurrentTime;
+    lastXError = 0;
+    const Status sent = XSendEvent(c.display, viewer.window, False, NoEventMask, &event);
+    XSync(c.display, False);
+    return sent != 0 && lastXError == 0;
+}
+
+Keysym keyNamed(const std::string& name) {
+    if (name == "PageUp") {
+        return XK_Page_Up;
+    }
+    if (name == "PageDown") {
+        return XK_Page_Down;
+    }
+    if (name.size() == 1 && name[0] > ' ' && name[0] < 127) {
+        return static_cast<unsigned char>(name[0]);
+    }
+    const KeySym key = XStringToKeysym(name.c_str());
+    return key == NoSymbol ? 0 : key;
+}
+
+std::vector<Keysym> parseKeys(const std::vector<std::string>& words, std::string* error) {
+    std::vector<Keysym> keys;
+    for (const std::string& word : words) {
+        std::string body = word;
+        long count = 1;
+        const std::size_t star = word.rfind('*');
+        if (star != std::string::npos && star > 0 && star + 1 < word.size()) {
+            char* end = nullptr;
+            count = std::strtol(word.c_str() + star + 1, &end, 10);
+            if (*end != '\0' || count < 0 || count > 1000000) {
+                if (error != nullptr) {
+                    *error = "bad repeat count in \"" + word + "\"";
+                }
+                return {};
+            }
+            body = word.substr(0, star);
+        }
+        std::vector<Keysym> once;
+        if (body.size() > 1 && keyNamed(body) != 0) {
+            once.push_back(keyNamed(body));
+        } else {
+            for (const char ch : body) {
+                if (ch < ' ' || ch >= 127) {
+                    if (error != nullptr) {
+                        *error = "not a printable character in \"" + word + "\"";
+                    }
+                    return {};
+                }
+                once.push_back(ch == ' ' ? XK_space : static_cast<unsigned char>(ch));
+            }
+        }
+        if (once.empty()) {
+            if (error != nullptr) {
+                *error = "empty key word";
+            }
+            return {};
+        }
+        for (long i = 0; i < count; ++i) {
+            keys.insert(keys.end(), once.begin(), once.end());
+        }
+    }
+    return keys;
+}
+
+std::vector<Keysym> parseKeys(const std::string& word) { return parseKeys(std::vector<std::string>{word}); }
+
+std::string keyName(Keysym key) {
+    const char* name = XKeysymToString(key);
+    return name != nullptr ? name : "keysym " + std::to_string(key);
+}
+
+bool pressKeys(Viewer& viewer, const std::vector<Keysym>& keys) {
+    ViewerConnection& c = *viewer.connection;
+    if (c.display == nullptr || viewer.window == 0) {
+        return false;
+    }
+    const KeyCode shift = XKeysymToKeycode(c.display, XK_Shift_L);
+    // Resolve every key first, so that a key the keymap lacks sends nothing at all.
+    struct Stroke {
+        KeyCode code;
+        bool shifted;
+    };
+    std::vector<Stroke> strokes;
+    for (const Keysym key : keys) {
+        const KeyCode code = XKeysymToKeycode(c.display, key);
+        if (code == 0) {
+            return false;
+        }
+        if (XkbKeycodeToKeysym(c.display, code, 0, 0) == key) {
+            strokes.push_back({code, false});
+        } else if (XkbKeycodeToKeysym(c.display, code, 0, 1) == key && shift != 0) {
+            strokes.push_back({code, true});
+        } else {
+            return false;
+        }
+    }
+    mark(c);
+    XSetInputFocus(c.display, viewer.window, RevertToPointerRoot, CurrentTime);
+    for (const Stroke& s : strokes) {
+        if (s.shifted) {
+            XTestFakeKeyEvent(c.display, shift, True, CurrentTime);
+        }
+        XTestFakeKeyEvent(c.display, s.code, True, CurrentTime);
+        XTestFakeKeyEvent(c.display, s.code, False, CurrentTime);
+        if (s.shifted) {
+            XTestFakeKeyEvent(c.display, shift, False, CurrentTime);
+        }
+    }
+    XSync(c.display, False);
+    return true;
+}
+
+void requestRedraw(Viewer& viewer) {
+    ViewerConnection& c = *viewer.connection;
+    if (c.display == nullptr || viewer.window == 0) {
+        return;
+    }
+    mark(c);
+    XClearArea(c.display, viewer.window, 0, 0, 0, 0, True);
+    XSync(c.display, False);
+}
+
+bool waitUntilDrawn(Viewer& viewer) {
+    ViewerConnection& c = *viewer.connection;
+    if (c.display == nullptr) {
+        return false;
+    }
+    const auto quiet = std::chrono::microseconds(static_cast<long long>(viewer.options.quietSeconds * 1e6));
+    return waitFor(viewer, viewer.options.timeoutSeconds,
+                   [&] { return c.frames > c.framesAtMark && Clock::now() - c.lastFrame >= quiet; });
+}
+
+bool waitForNextFrame(Viewer& viewer, double timeoutSeconds) {
+    ViewerConnection& c = *viewer.connection;
+    if (c.display == nullptr) {
+        return false;
+    }
+    pumpEvents(c, 0);
+    const unsigned long before = c.frames;
+    return waitFor(viewer, timeoutSeconds, [&] { return c.frames > before; });
+}
+
+Picture readPicture(Viewer& viewer) {
+    Picture picture;
+    Display* display = viewer.connection->display;
+    WindowGeometry g;
+    if (display == nullptr || viewer.window == 0 || !geometryOf(display, viewer.window, g)) {
+        return picture;
+    }
+    const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+    const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+    const int left = std::max(0, -g.x);
+    const int top = std::max(0, -g.y);
+    const int right = std::min(g.width, screenWidth - g.x);
+    const int bottom = std::min(g.height, screenHeight - g.y);
+    if (right <= left || bottom <= top) {
+        return picture;
+    }
+    lastXError = 0;
+    XImage* image = XGetImage(display, viewer.window, left, top, static_cast<unsigned>(right - left),
+                              static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return picture;
+    }
+    picture.width = right - left;
+    picture.height = bottom - top;
+    picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
+    const int redShift = shiftOf(image->red_mask);
+    const int greenShift = shiftOf(image->green_mask);
+    const int blueShift = shiftOf(image->blue_mask);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            picture.pixels[static_cast<std::size_t>(y) * picture.width + x] = {
+                static_cast<std::uint8_t>((pixel & image->red_mask) >> redShift),
+                static_cast<std::uint8_t>((pixel & image->green_mask) >> greenShift),
+                static_cast<std::uint8_t>((pixel & image->blue_mask) >> blueShift)};
+        }
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
+Picture readPictureWhenDrawn(Viewer& viewer) {
+    waitUntilDrawn(viewer);
+    return readPicture(viewer);
+}
+
+Picture waitForPicture(Viewer& viewer, const std::function<bool(const Picture&)>& acceptable) {
+    waitUntilDrawn(viewer);
+    const auto deadline = deadlineAfter(viewer.options.timeoutSeconds);
+    for (;;) {
+        Picture picture = readPicture(viewer);
+        if (acceptable(picture) || Clock::now() >= deadline) {
+            return picture;
+        }
+        waitForNextFrame(viewer, std::min(0.25, std::max(0.0, secondsUntil(deadline))));
+    }
+}
+
+bool samePicture(const Picture& a, const Picture& b) { return differingPixels(a, b) == 0; }
+
+int differingPixels(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height) {
+        return std::max(a.width * a.height, b.width * b.height);
+    }
+    int differing = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        const Rgb p = a.pixels[i], q = b.pixels[i];
+        differing += (p.red != q.red || p.green != q.green || p.blue != q.blue) ? 1 : 0;
+    }
+    return differing;
+}
+
+bool allBlack(const Picture& picture) {
+    return std::all_of(picture.pixels.begin(), picture.pixels.end(), [](Rgb p) { return p.isBlack(); });
+}

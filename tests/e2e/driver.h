@@ -1,0 +1,169 @@
+// The end-to-end driver: runs a built program (by default `quorvane`) as a black box on a private
+// Xvfb and meets it the way a person at a desktop does, over the X protocol only.
+//
+//     Viewer viewer;                                   // Xvfb, the program, its window found
+//     ASSERT_TRUE(viewer.ok()) << viewer.failure;      // (and moved on-screen, first frame drawn)
+//     pressKeys(viewer, parseKeys("NB"));              // XTest, Shift for capitals
+//     Picture picture = readPictureWhenDrawn(viewer);  // XGetImage once the program stopped drawing
+//     closeWindow(viewer);                             // WM_DELETE_WINDOW, as a window manager does
+//     ExitStatus status = waitForExit(viewer);
+//
+// Every wait is bounded (ViewerOptions::timeoutSeconds) and ends early as soon as its condition
+// holds; nothing here asserts on timing. The Viewer ends whatever it started when it goes out of
+// scope, so a failing test leaves no process or X server behind. Only the thread that made a
+// Viewer may use it. Xlib stays out of this header: windows are plain X ids.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/picture.h"
+#include "support/virtual_display.h"
+
+// The program the driver starts when none is named: $QUORVANE_E2E_PROGRAM if set, else the
+// `quorvane` of this build tree.
+std::string defaultProgram();
+
+// $QUORVANE_E2E_TIMEOUT_SCALE (default 1): multiplies the default timeouts, for slow launch
+// prefixes such as valgrind.
+double timeoutScale();
+
+struct ViewerOptions {
+    std::string program = defaultProgram();
+    std::vector<std::string> arguments;     // after argv[0]
+    std::vector<std::string> launchPrefix;  // put before the program, e.g. {"valgrind", "--error-exitcode=99"}
+    std::vector<std::string> unsetEnvironment;                        // removed from the child's environment
+    std::vector<std::pair<std::string, std::string>> setEnvironment;  // then set, overriding DISPLAY too
+
+    // With startDisplay the child gets DISPLAY of a fresh private Xvfb of this screen size; without
+    // it no server is started and DISPLAY is whatever the environment above leaves.
+    bool startDisplay = true;
+    int screenWidth = 1280;
+    int screenHeight = 1024;
+
+    // With waitForWindow the constructor waits for a viewable top-level window of this title, gives
+    // it the input focus, moves it fully on-screen when part of it is not (freeglut under a bare X
+    // server puts it at -1,-1) and waits until the program has drawn it.
+    bool waitForWindow = true;
+    std::string windowTitle = "Quorvane Program";
+
+    double timeoutSeconds = 20 * timeoutScale();  // for each bounded wait
+    double quietSeconds = 0.15 * timeoutScale();  // "has stopped drawing": no new frame for this long
+};
+
+// How the process ended, from waitpid.
+struct ExitStatus {
+    bool ended = false;   // false: still running (or never started)
+    bool exited = false;  // ended by exit(); the status is in `code`
+    int code = -1;
+    int signal = 0;  // the signal that ended it, when it did not exit
+};
+std::string describe(const ExitStatus& status);  // "exit status 0", "killed by signal 11", "still running"
+
+struct WindowGeometry {
+    int x = 0, y = 0;  // top-left corner in root (screen) coordinates
+    int width = 0, height = 0;
+};
+
+// The window's X visual and the GLX attributes of that visual (glXGetConfig).
+struct WindowVisual {
+    unsigned long visualId = 0;
+    int depth = 0;           // bits per pixel of the X visual
+    bool trueColor = false;  // the X visual class
+    bool glCapable = false;  // GLX_USE_GL
+    bool rgba = false;       // GLX_RGBA (else colour index)
+    bool doubleBuffered = false;
+    bool stereo = false;
+    int redBits = 0, greenBits = 0, blueBits = 0, alphaBits = 0;
+    int depthBits = 0, stencilBits = 0, accumRedBits = 0, auxBuffers = 0;
+};
+
+struct TopLevelWindow {
+    unsigned long id = 0;
+    std::string title;  // WM_NAME, empty when unset
+    bool viewable = false;
+};
+
+struct ViewerConnection;  // the driver's own X connection, inside driver.cpp
+
+// One run of the program: its private X server, the process and its window. Check ok() first.
+struct Viewer {
+    explicit Viewer(ViewerOptions options = ViewerOptions{});
+    ~Viewer();  // kills the process if it still runs, then stops the X server
+    Viewer(const Viewer&) = delete;
+    Viewer& operator=(const Viewer&) = delete;
+
+    bool ok() const { return failure.empty(); }
+
+    ViewerOptions options;
+    std::string failure;     // why starting failed, with the program's stderr; empty when it did not
+    VirtualDisplay server;   // pid -1 without startDisplay
+    pid_t pid = -1;          // the process started (the launch prefix's, when there is one)
+    ExitStatus status;       // filled in once the process is seen to end
+    unsigned long window = 0;  // the program's window, once found
+    WindowGeometry openedAt;   // the window as the program opened it, before any move
+    int stdoutFd = -1, stderrFd = -1;  // memory files the child writes its output to
+    std::unique_ptr<ViewerConnection> connection;
+};
+
+// The process: whether it still runs (reaps it if not), and bounded waiting for its end.
+bool isRunning(Viewer& viewer);
+ExitStatus waitForExit(Viewer& viewer, double timeoutSeconds = -1);  // -1: options.timeoutSeconds
+std::string capturedStdout(const Viewer& viewer);  // everything written so far
+std::string capturedStderr(const Viewer& viewer);
+
+// The window, read from the X server.
+WindowGeometry windowGeometry(Viewer& viewer);
+WindowVisual windowVisual(Viewer& viewer);
+std::string windowTitle(Viewer& viewer);
+std::vector<TopLevelWindow> topLevelWindows(Viewer& viewer);  // the root window's children
+
+// A window manager's doings. Each waits (bounded) until the server reports the new geometry and,
+// for resizing, until the program has drawn at the new size; false if that did not happen.
+bool moveWindow(Viewer& viewer, int x, int y);
+bool resizeWindow(Viewer& viewer, int width, int height);
+bool closeWindow(Viewer& viewer);  // sends WM_DELETE_WINDOW; does not wait for the exit
+
+// Keys are X keysyms: a printable ASCII character is its own keysym ('N' == XK_N); others by name.
+using Keysym = unsigned long;
+// X's name (XStringToKeysym: Right, Left, Up, Down, Prior, Next, Page_Up, Page_Down, Home, End,
+// Insert, Escape, Tab, space, F1, ..., a single character) or PageUp / PageDown; 0 if unknown.
+Keysym keyNamed(const std::string& name);
+// Key words as the snapshot command takes them: each word is a key name (above) or else a string
+// of characters typed one by one; either may end in *COUNT to repeat it ("Right*100", "xX*4").
+// Returns the keys, or sets `error` and returns an empty list.
+std::vector<Keysym> parseKeys(const std::vector<std::string>& words, std::string* error = nullptr);
+std::vector<Keysym> parseKeys(const std::string& word);  // one word; empty if it does not parse
+std::string keyName(Keysym key);                         // for messages
+
+// Presses and releases each key in turn through XTest, as fast as the server takes them, holding
+// Shift around the keys that need it in the server's keymap. Returns once the server has handled
+// every event (XSync); the program may still be working through them: wait before reading.
+bool pressKeys(Viewer& viewer, const std::vector<Keysym>& keys);
+
+// Asks the program to draw its window again (an Expose, as uncovering it would send).
+void requestRedraw(Viewer& viewer);
+// Waits until the program has drawn at least once since the last key, resize, move or redraw
+// request, and then has not drawn for options.quietSeconds. False on timeout.
+bool waitUntilDrawn(Viewer& viewer);
+// Waits (bounded) until the program draws again, without the quiet period: true if it did.
+bool waitForNextFrame(Viewer& viewer, double timeoutSeconds);
+
+// The window's pixels over the X protocol. The window is read whole when it lies on the screen;
+// otherwise only its on-screen part is (an empty picture when none is).
+Picture readPicture(Viewer& viewer);
+// waitUntilDrawn, then readPicture.
+Picture readPictureWhenDrawn(Viewer& viewer);
+// Reads the picture until `acceptable` holds for it, re-reading whenever the program draws again,
+// until options.timeoutSeconds; returns the last picture read.
+Picture waitForPicture(Viewer& viewer, const std::function<bool(const Picture&)>& acceptable);
+
+// Picture helpers.
+bool samePicture(const Picture& a, const Picture& b);
+int differingPixels(const Picture& a, const Picture& b);  // all of them when the sizes differ
+bool allBlack(const Picture& picture);
