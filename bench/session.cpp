@@ -1,17 +1,15 @@
-// The steps of one run. Every wait is bounded and generous; the times measured are reported, never
-// judged here. A frame counts as visible once the X server reports the window damaged by it.
+// The steps of one run. The end-to-end driver starts the program and collects its end; the timed
+// parts go through the benchmark's own window watch, which sees the window from its creation on
+// and times every frame. A frame counts as visible once the X server reports the window damaged
+// by it. Every wait is bounded and generous; the times measured are reported, never judged here.
 #include "session.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include "e2e/driver.h"
 #include "median.h"
 #include "process_probe.h"
 #include "support/closed_form.h"
@@ -32,20 +30,18 @@ struct Run {
     VirtualDisplay server;
     WindowWatch watch;
     FrameCounter counter;
-    LaunchedProgram launched;
-    std::string errorLog;
+    std::unique_ptr<Viewer> viewer;  // the process: killed, if it still runs, when the run ends
+    Clock::time_point startedAt;     // just before the program was started
     std::string error;
 
     Run(const Program& p, const SessionSettings& s) : program(p), settings(s) {}
     ~Run() {
-        killProgram(launched.pid);
+        viewer.reset();
         closeWatch(watch);
         stopVirtualDisplay(server);
         removeFrameCounter(counter);
-        if (!errorLog.empty()) {
-            unlink(errorLog.c_str());
-        }
     }
+    pid_t pid() const { return viewer ? viewer->pid : -1; }
 };
 
 Clock::time_point after(double seconds) {
@@ -56,20 +52,11 @@ double milliseconds(Clock::duration d) { return std::chrono::duration<double, st
 
 bool fail(Run& run, const std::string& why) {
     run.error = why;
-    std::ifstream log(run.errorLog);
-    std::stringstream text;
-    text << log.rdbuf();
-    if (!text.str().empty()) {
-        run.error += "; the program's standard error:\n" + text.str();
+    const std::string errors = run.viewer ? capturedStderr(*run.viewer) : "";
+    if (!errors.empty()) {
+        run.error += "; the program's standard error:\n" + errors;
     }
     return false;
-}
-
-bool sameColour(Rgb a, Rgb b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
-
-bool samePicture(const Picture& a, const Picture& b) {
-    return a.width == b.width && a.height == b.height &&
-           std::equal(a.pixels.begin(), a.pixels.end(), b.pixels.begin(), sameColour);
 }
 
 bool isGreen(Rgb p) { return p.green > 0 && p.red == 0 && p.blue == 0; }
@@ -119,8 +106,7 @@ bool showsStart(const Program& program, const Picture& picture) {
     if (picture.pixels.empty()) {
         return false;
     }
-    return program.drawsAxes ? showsStartAxes(picture)
-                             : blackOver(picture, 0, 0, picture.width, picture.height);
+    return program.drawsAxes ? showsStartAxes(picture) : allBlack(picture);
 }
 
 bool start(Run& run) {
@@ -136,20 +122,18 @@ bool start(Run& run) {
     if (run.counter.value == nullptr) {
         return fail(run, "cannot create the frame counter file");
     }
-    char log[] = "/tmp/quorvane-bench-stderr-XXXXXX";
-    const int fd = mkstemp(log);
-    if (fd >= 0) {
-        close(fd);
-        run.errorLog = log;
-    }
-    run.launched = launchProgram(run.program.path,
-                                 {{"DISPLAY", run.server.name},
-                                  {"LD_PRELOAD", run.settings.frameCounterLibrary},
-                                  {"QUORVANE_BENCH_FRAME_COUNTER", run.counter.path},
-                                  {"LIBGL_ALWAYS_SOFTWARE", "1"},
-                                  {"GALLIUM_DRIVER", "llvmpipe"}},
-                                 run.errorLog);
-    return run.launched.pid > 0 || fail(run, "cannot start " + run.program.path);
+    ViewerOptions options;
+    options.program = run.program.path;
+    options.startDisplay = false;
+    options.waitForWindow = false;
+    options.setEnvironment = {{"DISPLAY", run.server.name},
+                              {"LD_PRELOAD", run.settings.frameCounterLibrary},
+                              {"QUORVANE_BENCH_FRAME_COUNTER", run.counter.path},
+                              {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                              {"GALLIUM_DRIVER", "llvmpipe"}};
+    run.startedAt = Clock::now();
+    run.viewer = std::make_unique<Viewer>(options);
+    return run.viewer->ok() || fail(run, "cannot start " + run.program.path + ": " + run.viewer->failure);
 }
 
 // Figure 1. The window is watched from its creation, so no frame goes by unseen.
@@ -159,7 +143,11 @@ bool awaitFirstFrame(Run& run, Figures& figures) {
     bool focused = false;
     std::uint64_t checkedAt = 0;
     while (Clock::now() < deadline) {
-        handleEvents(watch, deadline);
+        handleEvents(watch, std::min(deadline, after(0.05)));
+        if (!isRunning(*run.viewer)) {
+            return fail(run,
+                        "the program ended (" + describe(run.viewer->status) + ") before its first frame");
+        }
         if (!watch.mapped) {
             continue;
         }
@@ -172,7 +160,7 @@ bool awaitFirstFrame(Run& run, Figures& figures) {
             focused = true;
             // Drawn before the watch could see it: rare, and then timed from now.
             if (showsStart(run.program, readWindow(watch))) {
-                figures.startupMs = milliseconds(Clock::now() - run.launched.startedAt);
+                figures.startupMs = milliseconds(Clock::now() - run.startedAt);
                 return true;
             }
         }
@@ -180,7 +168,7 @@ bool awaitFirstFrame(Run& run, Figures& figures) {
             checkedAt = watch.framesSeen;
             const auto shownAt = watch.lastFrameAt;
             if (showsStart(run.program, readWindow(watch))) {
-                figures.startupMs = milliseconds(shownAt - run.launched.startedAt);
+                figures.startupMs = milliseconds(shownAt - run.startedAt);
                 return true;
             }
         }
@@ -192,12 +180,12 @@ bool awaitFirstFrame(Run& run, Figures& figures) {
 
 // Figure 4: whatever the program does, unasked, after its first frame.
 bool measureIdle(Run& run, Figures& figures) {
-    const std::int64_t before = cpuTimeNs(run.launched.pid);
+    const std::int64_t before = cpuTimeNs(run.pid());
     const auto until = after(run.settings.idleSeconds);
     while (Clock::now() < until) {
         handleEvents(run.watch, until);
     }
-    const std::int64_t afterIdle = cpuTimeNs(run.launched.pid);
+    const std::int64_t afterIdle = cpuTimeNs(run.pid());
     if (before < 0 || afterIdle < 0) {
         return fail(run, "the program ended while idle");
     }
@@ -267,13 +255,13 @@ void waitForSwapsCounted(const Run& run, std::uint64_t count) {
 bool measureBurst(Run& run, Figures& figures) {
     const std::uint64_t framesBefore = framesCounted(run.counter);
     const std::uint64_t seenBefore = run.watch.framesSeen;
-    const std::int64_t cpuBefore = cpuTimeNs(run.launched.pid);
+    const std::int64_t cpuBefore = cpuTimeNs(run.pid());
     if (!pressPaced(run, 'z', run.settings.burst)) {
         return false;
     }
     const std::uint64_t seen = run.watch.framesSeen - seenBefore;
     waitForSwapsCounted(run, framesBefore + seen);
-    const std::int64_t cpuAfter = cpuTimeNs(run.launched.pid);
+    const std::int64_t cpuAfter = cpuTimeNs(run.pid());
     const std::uint64_t frames = framesCounted(run.counter) - framesBefore;
     if (frames == 0 || cpuBefore < 0 || cpuAfter < 0) {
         return fail(run, "no frames counted in the burst; is the frame counter preloaded?");
@@ -331,18 +319,17 @@ bool measureFlood(Run& run, const Picture& target, Figures& figures) {
 
 // Figure 5, read while the process still runs, then the close a window manager would ask for.
 bool measurePeakAndClose(Run& run, Figures& figures) {
-    const long peak = peakResidentKiB(run.launched.pid);
+    const long peak = peakResidentKiB(run.pid());
     if (peak < 0) {
         return fail(run, "cannot read the peak resident memory");
     }
     figures.peakResidentKiB = static_cast<double>(peak);
     askWindowToClose(run.watch);
-    const Ending ending = waitForEnd(run.launched.pid, exitTimeoutSeconds);
-    if (!ending.ended) {
+    const ExitStatus status = waitForExit(*run.viewer, exitTimeoutSeconds);
+    if (!status.ended) {
         return fail(run, "the program did not end when its window was closed");
     }
-    run.launched.pid = -1;
-    return ending.exitedWithZero || fail(run, "the program ended with " + ending.description);
+    return (status.exited && status.code == 0) || fail(run, "the program ended with " + describe(status));
 }
 }  // namespace
 

@@ -1,5 +1,5 @@
 // Xlib, DAMAGE and XTest behind the watch. X errors (a window that went away, an unmapped window
-// read) are recorded, never fatal, so a misbehaving program cannot end the benchmark.
+// read) are never fatal, so a misbehaving program cannot end the benchmark.
 #include "window_watch.h"
 
 #include <X11/Xatom.h>
@@ -12,12 +12,7 @@
 #include <algorithm>
 
 namespace {
-int lastXError = 0;
-
-int recordXError(Display*, XErrorEvent* event) {
-    lastXError = event->error_code;
-    return 0;
-}
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
 void startWatchingWindow(WindowWatch& watch, const XCreateWindowEvent& created) {
     watch.window = created.window;
@@ -70,7 +65,7 @@ int millisecondsUntil(Clock::time_point until) {
 }  // namespace
 
 bool openWatch(WindowWatch& watch, const std::string& displayName, std::string& error) {
-    XSetErrorHandler(recordXError);
+    XSetErrorHandler(ignoreXError);
     watch.display = XOpenDisplay(displayName.c_str());
     if (watch.display == nullptr) {
         error = "cannot open display " + displayName;
@@ -135,13 +130,9 @@ Picture readWindow(WindowWatch& watch) {
     if (!watch.mapped || watch.destroyed || right <= left || bottom <= top) {
         return {};
     }
-    lastXError = 0;
     XImage* image = XGetImage(watch.display, watch.window, left, top, static_cast<unsigned>(right - left),
                               static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
-    if (image == nullptr || lastXError != 0) {
-        if (image != nullptr) {
-            XDestroyImage(image);
-        }
+    if (image == nullptr) {
         return {};
     }
     Picture picture{watch.width, watch.height,
