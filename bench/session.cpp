@@ -136,6 +136,10 @@ bool start(Run& run) {
     return run.viewer->ok() || fail(run, "cannot start " + run.program.path + ": " + run.viewer->failure);
 }
 
+// The server shows a new window black before the program has drawn anything, so a black window
+// is a frame only once the program has swapped.
+bool hasSwapped(const Run& run) { return framesCounted(run.counter) > 0; }
+
 // Figure 1. The window is watched from its creation, so no frame goes by unseen.
 bool awaitFirstFrame(Run& run, Figures& figures) {
     WindowWatch& watch = run.watch;
@@ -159,7 +163,7 @@ bool awaitFirstFrame(Run& run, Figures& figures) {
             focusWindow(watch);
             focused = true;
             // Drawn before the watch could see it: rare, and then timed from now.
-            if (showsStart(run.program, readWindow(watch))) {
+            if (hasSwapped(run) && showsStart(run.program, readWindow(watch))) {
                 figures.startupMs = milliseconds(Clock::now() - run.startedAt);
                 return true;
             }
@@ -167,7 +171,7 @@ bool awaitFirstFrame(Run& run, Figures& figures) {
         if (watch.framesSeen > checkedAt) {
             checkedAt = watch.framesSeen;
             const auto shownAt = watch.lastFrameAt;
-            if (showsStart(run.program, readWindow(watch))) {
+            if (hasSwapped(run) && showsStart(run.program, readWindow(watch))) {
                 figures.startupMs = milliseconds(shownAt - run.startedAt);
                 return true;
             }
