@@ -16,7 +16,7 @@
 
 namespace {
 struct Options {
-    int rounds = 5;
+    int rounds = 11;
     SessionSettings settings;
     std::string tsv = "quorvane-bench.tsv";
     Program viewer{"quorvane", QUORVANE_PROGRAM, "Quorvane Program", true};
@@ -69,21 +69,21 @@ bool parseOptions(int argc, char** argv, Options& options) {
            options.settings.flood > 0;
 }
 
-// One run, reported as it ends; false if it failed.
-bool runOnce(const Program& program, const SessionSettings& settings, int round,
-             std::vector<Figures>& figures) {
+// One run, reported as it ends and kept in its round's place; false if it failed.
+bool runOnce(const Program& program, const SessionSettings& settings, int round, RunsByRound& runs) {
     std::cerr << "round " << round << ": " << program.label << "... " << std::flush;
     const SessionResult result = runSession(program, settings);
+    runs.push_back(result.ok ? std::optional<Figures>(result.figures) : std::nullopt);
     if (!result.ok) {
         std::cerr << "FAILED: " << result.error << "\n";
         return false;
     }
-    figures.push_back(result.figures);
     std::cerr << "start-up " << result.figures.startupMs << " ms, key " << result.figures.keyToFrameMs
               << " ms, flood " << result.figures.floodFrames << " frames"
               << (result.figures.floodLostKeys ? ", KEYS LOST" : "") << "\n";
     return true;
 }
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -50,10 +50,12 @@ std::vector<Figure> figureRows(const RunDescription& d) {
     };
 }
 
-double aggregate(const Figure& figure, const std::vector<Figures>& runs) {
+double aggregate(const Figure& figure, const RunsByRound& runs) {
     std::vector<double> values;
-    for (const Figures& f : runs) {
-        values.push_back(figure.value(f));
+    for (const std::optional<Figures>& f : runs) {
+        if (f) {
+            values.push_back(figure.value(*f));
+        }
     }
     if (values.empty() || !figure.summed) {
         return median(values);
@@ -65,8 +67,23 @@ double aggregate(const Figure& figure, const std::vector<Figures>& runs) {
     return sum;
 }
 
-double ratio(double numerator, double denominator) {
-    return denominator > 0 && std::isfinite(numerator) ? numerator / denominator : notANumber;
+// The median over the rounds in which both programs ran of the one's figure over the other's.
+double ratio(const Figure& figure, const RunsByRound& numerator, const RunsByRound& denominator) {
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < numerator.size() && round < denominator.size(); ++round) {
+        if (numerator[round] && denominator[round] && figure.value(*denominator[round]) > 0) {
+            ratios.push_back(figure.value(*numerator[round]) / figure.value(*denominator[round]));
+        }
+    }
+    return figure.summed ? notANumber : median(ratios);
+}
+
+std::size_t runsDone(const RunsByRound& runs) {
+    std::size_t done = 0;
+    for (const std::optional<Figures>& f : runs) {
+        done += f ? 1 : 0;
+    }
+    return done;
 }
 
 double clockTickMs() { return 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK)); }
@@ -118,10 +135,10 @@ std::string plain(double value) {
     return text.str();
 }
 
-std::string allRuns(const Figure& figure, const std::vector<Figures>& runs) {
+std::string allRuns(const Figure& figure, const RunsByRound& runs) {
     std::string list;
-    for (const Figures& f : runs) {
-        list += (list.empty() ? "" : ",") + plain(figure.value(f));
+    for (const std::optional<Figures>& f : runs) {
+        list += (list.empty() ? "" : ",") + (f ? plain(figure.value(*f)) : "nan");
     }
     return list;
 }
@@ -131,15 +148,16 @@ void printTable(std::ostream& out, const Measurements& m, const RunDescription& 
     for (const auto& [what, value] : d.machine) {
         out << what << ": " << value << "\n";
     }
-    out << "runs per program: " << m.viewer.size() << " (quorvane), " << m.clearOnly.size() << " (A), "
-        << m.axesOnly.size() << " (B); medians over the runs\n\n";
+    out << "runs per program: " << runsDone(m.viewer) << " (quorvane), " << runsDone(m.clearOnly) << " (A), "
+        << runsDone(m.axesOnly)
+        << " (B); figures: medians over the runs; ratios: medians of each round's ratio\n\n";
     out << "| figure | unit | quorvane | A | B | quorvane ÷ B | quorvane ÷ A | target |\n"
         << "|---|---|--:|--:|--:|--:|--:|---|\n";
     for (const Figure& figure : figureRows(d)) {
         const double q = aggregate(figure, m.viewer), a = aggregate(figure, m.clearOnly),
                      b = aggregate(figure, m.axesOnly);
-        const double overB = figure.summed ? notANumber : ratio(q, b),
-                     overA = figure.summed ? notANumber : ratio(q, a);
+        const double overB = ratio(figure, m.viewer, m.axesOnly),
+                     overA = ratio(figure, m.viewer, m.clearOnly);
         std::string target = targetText(figure.target);
         const std::string met = verdict(figure.target, q, overB);
         if (!met.empty()) {
@@ -162,8 +180,8 @@ bool writeTsv(const std::string& path, const Measurements& m, const RunDescripti
         const double q = aggregate(figure, m.viewer), a = aggregate(figure, m.clearOnly),
                      b = aggregate(figure, m.axesOnly);
         out << figure.id << "\t" << figure.unit << "\t" << plain(q) << "\t" << plain(a) << "\t" << plain(b)
-            << "\t" << plain(figure.summed ? notANumber : ratio(q, b)) << "\t"
-            << plain(figure.summed ? notANumber : ratio(q, a)) << "\t" << allRuns(figure, m.viewer) << "\t"
+            << "\t" << plain(ratio(figure, m.viewer, m.axesOnly)) << "\t"
+            << plain(ratio(figure, m.viewer, m.clearOnly)) << "\t" << allRuns(figure, m.viewer) << "\t"
             << allRuns(figure, m.clearOnly) << "\t" << allRuns(figure, m.axesOnly) << "\n";
     }
     return static_cast<bool>(out);

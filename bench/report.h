@@ -1,8 +1,11 @@
 // The figures of all runs as one table for people and one tab-separated file for programs:
-// each figure the median over the runs of each program, and the viewer's ratios to the baselines.
-// Limits: a run that failed contributes nothing; a figure with no run at all reads "nan".
+// each figure the median over the runs of each program, and the viewer's ratios to the baselines,
+// each the median of the rounds' own ratios, since the runs of one round shared the machine's state.
+// Limits: a run that failed contributes nothing (nor its round's ratio); a figure with no run at
+// all reads "nan".
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -10,8 +13,11 @@
 
 #include "session.h"
 
+// One entry per round and program; empty where that run failed.
+using RunsByRound = std::vector<std::optional<Figures>>;
+
 struct Measurements {
-    std::vector<Figures> viewer, clearOnly, axesOnly;  // quorvane, baseline A, baseline B
+    RunsByRound viewer, clearOnly, axesOnly;  // quorvane, baseline A, baseline B
 };
 
 struct RunDescription {

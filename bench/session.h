@@ -15,7 +15,7 @@ struct Program {
 
 struct SessionSettings {
     std::string frameCounterLibrary;  // preloaded into the program
-    int presses = 60;                 // key presses timed one by one
+    int presses = 100;                // key presses timed one by one
     int burst = 1000;                 // redraws whose CPU time is shared out
     double idleSeconds = 10;
     int flood = 10000;  // keys queued at once
