@@ -1,9 +1,6 @@
-// The benchmark's own connection to the private X server: it sees the program's window appear,
-// learns of every frame the moment the server has put it on screen (DAMAGE), reads the pixels
-// (XGetImage), types (XTest) and asks the window to close (WM_DELETE_WINDOW). The end-to-end
-// driver does these too, but meets the window only once it is on screen and drawn, redraws it,
-// and keeps its frame times to itself; start-up and key-to-frame times need the first frame and
-// each frame's own time.
+// The benchmark's own X connection: it sees the program's window from its creation on, learns of
+// each frame as the server puts it on screen (DAMAGE), reads pixels, types (XTest) and asks the
+// window to close. (The end-to-end driver meets the window only once drawn, and keeps frame times.)
 // Limits: expects one program on the server, whose window is the first top-level window created
 // after the watch opened; counts one damage report per frame, as a single image put per swap gives.
 #pragma once
