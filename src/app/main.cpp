@@ -7,7 +7,8 @@
 #include "scene/view.h"
 
 int main(int argc, char** argv) {
-    // GLUT's header routes these two to its exit-taking entry points where it has them.
+    // Where GLUT's header has exit-taking entry points (freeglut's does on Windows), it routes
+    // these two calls to them with the C library's exit; elsewhere the plain calls run.
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
     glutInitWindowSize(600, 600);

@@ -121,9 +121,10 @@ std::vector<std::string> childEnvironment(const ViewerOptions& options, const st
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
         const std::string name = text.substr(0, text.find('='));
-        const bool unset = std::find(options.unsetEnvironment.begin(), options.unsetEnvironment.end(), name) !=
-                           options.unsetEnvironment.end();
-        const bool replaced = std::any_of(set.begin(), set.end(), [&](const auto& p) { return p.first == name; });
+        const bool unset = std::find(options.unsetEnvironment.begin(), options.unsetEnvironment.end(),
+                                     name) != options.unsetEnvironment.end();
+        const bool replaced =
+            std::any_of(set.begin(), set.end(), [&](const auto& p) { return p.first == name; });
         if (!unset && !replaced) {
             environment.push_back(text);
         }
@@ -159,7 +160,8 @@ pid_t spawn(const ViewerOptions& options, const std::string& display, int stdout
         dup2(stdoutFd, STDOUT_FILENO);
         dup2(stderrFd, STDERR_FILENO);
         execvpe(argv[0], argv.data(), envp.data());
-        const std::string message = std::string("e2e driver: cannot run ") + argv[0] + ": " + std::strerror(errno) + "\n";
+        const std::string message =
+            std::string("e2e driver: cannot run ") + argv[0] + ": " + std::strerror(errno) + "\n";
         ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
         (void)ignored;
         _exit(127);
@@ -438,7 +440,8 @@ std::vector<TopLevelWindow> topLevelWindows(Viewer& viewer) {
         for (unsigned int i = 0; i < count; ++i) {
             XWindowAttributes attributes;
             const bool known = XGetWindowAttributes(display, children[i], &attributes) != 0;
-            windows.push_back({children[i], fetchName(display, children[i]), known && attributes.map_state == IsViewable});
+            windows.push_back(
+                {children[i], fetchName(display, children[i]), known && attributes.map_state == IsViewable});
         }
         if (children != nullptr) {
             XFree(children);

@@ -11,7 +11,8 @@
 // Every wait is bounded (ViewerOptions::timeoutSeconds) and ends early as soon as its condition
 // holds; nothing here asserts on timing. The Viewer ends whatever it started when it goes out of
 // scope, so a failing test leaves no process or X server behind. Only the thread that made a
-// Viewer may use it. Xlib stays out of this header: windows are plain X ids.
+// Viewer may use it. Xlib stays out of this header: windows are plain X ids. The first Viewer
+// installs an Xlib error handler that notes errors instead of ending the process.
 #pragma once
 
 #include <sys/types.h>
@@ -35,8 +36,9 @@ double timeoutScale();
 
 struct ViewerOptions {
     std::string program = defaultProgram();
-    std::vector<std::string> arguments;     // after argv[0]
-    std::vector<std::string> launchPrefix;  // put before the program, e.g. {"valgrind", "--error-exitcode=99"}
+    std::vector<std::string> arguments;  // after argv[0]
+    std::vector<std::string>
+        launchPrefix;  // put before the program, e.g. {"valgrind", "--error-exitcode=99"}
     std::vector<std::string> unsetEnvironment;                        // removed from the child's environment
     std::vector<std::pair<std::string, std::string>> setEnvironment;  // then set, overriding DISPLAY too
 
@@ -101,10 +103,10 @@ struct Viewer {
     bool ok() const { return failure.empty(); }
 
     ViewerOptions options;
-    std::string failure;     // why starting failed, with the program's stderr; empty when it did not
-    VirtualDisplay server;   // pid -1 without startDisplay
-    pid_t pid = -1;          // the process started (the launch prefix's, when there is one)
-    ExitStatus status;       // filled in once the process is seen to end
+    std::string failure;       // why starting failed, with the program's stderr; empty when it did not
+    VirtualDisplay server;     // pid -1 without startDisplay
+    pid_t pid = -1;            // the process started (the launch prefix's, when there is one)
+    ExitStatus status;         // filled in once the process is seen to end
     unsigned long window = 0;  // the program's window, once found
     WindowGeometry openedAt;   // the window as the program opened it, before any move
     int stdoutFd = -1, stderrFd = -1;  // memory files the child writes its output to
@@ -114,7 +116,7 @@ struct Viewer {
 // The process: whether it still runs (reaps it if not), and bounded waiting for its end.
 bool isRunning(Viewer& viewer);
 ExitStatus waitForExit(Viewer& viewer, double timeoutSeconds = -1);  // -1: options.timeoutSeconds
-std::string capturedStdout(const Viewer& viewer);  // everything written so far
+std::string capturedStdout(const Viewer& viewer);                    // everything written so far
 std::string capturedStderr(const Viewer& viewer);
 
 // The window, read from the X server.

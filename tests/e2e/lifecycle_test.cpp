@@ -1,0 +1,125 @@
+// The process from start to end: closing the window, starting without a display, and a flood of
+// keys that must all arrive.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "e2e/viewer_test.h"
+
+namespace {
+class Lifecycle : public ViewerTest {};
+
+TEST_F(Lifecycle, ClosingTheWindowEndsTheProcessWithStatusZero) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(type({"NBl*3", "Right"}));
+    ASSERT_TRUE(closeWindow(*viewer));
+    const ExitStatus status = waitForExit(*viewer);
+    ASSERT_TRUE(status.ended) << "the process did not end after WM_DELETE_WINDOW";
+    EXPECT_TRUE(status.exited) << describe(status);
+    EXPECT_EQ(status.code, 0) << describe(status);
+}
+
+struct NoDisplayCase {
+    const char* name;
+    std::vector<std::string> unset;
+    std::vector<std::pair<std::string, std::string>> set;
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+
+const NoDisplayCase noDisplayCases[] = {
+    {"DisplayUnset", {"DISPLAY"}, {}},
+    {"DisplayWithoutServer", {}, {{"DISPLAY", ":32123"}}},
+    {"DisplayMalformed", {}, {{"DISPLAY", "no display here"}}},
+};
+
+class WithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+// GLUT says that it cannot open the display and ends the process; the program adds nothing.
+TEST_P(WithoutDisplay, EndsWithGlutsOwnMessageAndANonZeroStatus) {
+    ViewerOptions options;
+    options.startDisplay = false;
+    options.unsetEnvironment = GetParam().unset;
+    options.setEnvironment = GetParam().set;
+    Viewer viewer(options);
+    ASSERT_TRUE(viewer.ok()) << viewer.failure;
+    const ExitStatus status = waitForExit(viewer);
+    ASSERT_TRUE(status.ended) << "still running without a display";
+    EXPECT_TRUE(status.exited) << describe(status);
+    EXPECT_NE(status.code, 0);
+    EXPECT_EQ(capturedStdout(viewer), "");
+    const std::string errors = capturedStderr(viewer);
+    EXPECT_EQ(errors.rfind("freeglut ", 0), 0u) << errors;
+    EXPECT_NE(errors.find("failed to open display"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "more than GLUT's one line:\n" << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, WithoutDisplay, ::testing::ValuesIn(noDisplayCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// 2,000 keys with a known end: 100 x Right among turns that add up to whole turns about all three
+// axes (90 and 0.5 degree steps add exactly in single precision, so their order does not matter).
+std::vector<Keysym> keyFlood() {
+    std::vector<Keysym> turns;
+    auto add = [&](Keysym key, int times) {
+        turns.insert(turns.end(), static_cast<std::size_t>(times), key);
+    };
+    add('N', 5);
+    add('n', 1);    // +360 about y
+    add('X', 720);  // +360 about x
+    add('z', 720);  // -360 about z
+    add('Y', 227);
+    add('y', 227);
+    std::mt19937 random(20240601);
+    for (std::size_t i = turns.size() - 1; i > 0; --i) {
+        std::swap(turns[i], turns[random() % (i + 1)]);
+    }
+    std::vector<Keysym> keys;
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        if (i % 19 == 0) {
+            keys.push_back(XK_Right);
+        }
+        keys.push_back(turns[i]);
+    }
+    return keys;
+}
+
+TEST_F(Lifecycle, AFloodOfTwoThousandKeysLosesNoneAndTheNextKeyIsAnswered) {
+    const std::vector<Keysym> flood = keyFlood();
+    ASSERT_EQ(flood.size(), 2000u);
+    ASSERT_EQ(std::count(flood.begin(), flood.end(), XK_Right), 100);
+
+    // The same end reached by a short sequence in another viewer: the same single-precision values.
+    Viewer reference;
+    ASSERT_TRUE(reference.ok()) << reference.failure;
+    ASSERT_TRUE(
+        pressKeys(reference, parseKeys(std::vector<std::string>{"Right*100", "NNNN", "BBBB", "mmmm"})));
+    const Picture expected = readPictureWhenDrawn(reference);
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    const Picture start = picture();
+    ASSERT_TRUE(pressKeys(*viewer, flood));
+    const Picture flooded =
+        waitForPicture(*viewer, [&](const Picture& p) { return samePicture(p, expected); });
+    EXPECT_EQ(differingPixels(flooded, expected), 0)
+        << "after the flood: " << savePicture(currentTestName() + "-flooded", flooded)
+        << "; after the short sequence: " << savePicture(currentTestName() + "-reference", expected);
+    EXPECT_TRUE(showsAxes(settingsAfter(flood)));
+
+    // Timed for the record only: the bound is the generous one of every wait.
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pressKeys(*viewer, parseKeys("o")));
+    EXPECT_TRUE(waitForNextFrame(*viewer, viewer->options.timeoutSeconds)) << "no frame after the next key";
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    RecordProperty("next_key_answered_ms", std::to_string(static_cast<int>(seconds * 1000)));
+    const Picture answered = waitForPicture(*viewer, [&](const Picture& p) { return samePicture(p, start); });
+    EXPECT_EQ(differingPixels(answered, start), 0) << "the key after the flood was not answered";
+    EXPECT_TRUE(isRunning(*viewer));
+}
+}  // namespace

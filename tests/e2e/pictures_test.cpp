@@ -1,0 +1,96 @@
+// What the window shows after key sequences, typed through XTest into a fresh viewer per case and
+// judged against the axes projected in the test itself.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/viewer_test.h"
+
+namespace {
+enum class AlsoExpect {
+    nothingMore,
+    theStartPicture,  // pixel for pixel what the window showed before the keys
+    nearlyTheStart,   // the start picture but for a few pixels at line ends (a whole turn is not exact)
+    blackWindow,      // everything beyond the far plane
+    originAtCentre,   // the axes' origin is seen at the centre of the window
+};
+
+struct KeyCase {
+    const char* name;
+    std::vector<std::string> keys;
+    AlsoExpect also;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+const KeyCase keyCases[] = {
+    {"Start", {}, AlsoExpect::theStartPicture},
+    {"QuarterTurnAboutY", {"N"}, AlsoExpect::nothingMore},
+    {"QuarterTurnAboutX", {"B"}, AlsoExpect::nothingMore},
+    {"QuarterTurnAboutZ", {"M"}, AlsoExpect::nothingMore},
+    {"QuarterTurnsBack", {"nbm"}, AlsoExpect::nothingMore},
+    {"FineTurnsUp", {"X*25", "Y*40", "Z*60"}, AlsoExpect::nothingMore},
+    {"FineTurnsDown", {"x*30", "y*70", "z*15"}, AlsoExpect::nothingMore},
+    {"WholeTurnAboutX", {"BBBB"}, AlsoExpect::nearlyTheStart},
+    {"EyeToTheRight", {"J*25"}, AlsoExpect::originAtCentre},
+    {"EyeToTheLeftAndUp", {"j*20", "K*20"}, AlsoExpect::originAtCentre},
+    {"EyeDown", {"k*30"}, AlsoExpect::originAtCentre},
+    {"EyeLoweredPastTheFloor", {"l*90"}, AlsoExpect::nothingMore},
+    {"EyeBeyondTheFarPlane", {"L*500"}, AlsoExpect::blackWindow},
+    {"ArrowRight", {"Right*20"}, AlsoExpect::nothingMore},
+    {"ArrowsLeftAndUp", {"Left*15", "Up*25"}, AlsoExpect::nothingMore},
+    {"ArrowDown", {"Down*30"}, AlsoExpect::nothingMore},
+    {"PageUpMovesAway", {"PageUp*40"}, AlsoExpect::nothingMore},
+    {"PageDownMovesCloser", {"PageDown*60"}, AlsoExpect::nothingMore},
+    {"RightAfterQuarterTurnMovesAlongWorldMinusZ", {"N", "Right*30"}, AlsoExpect::originAtCentre},
+    {"ResetWithSmallO",
+     {"NBMXyZ*7", "J*5k*3L*4", "Right*5", "PageUp*3", "Up*2", "o"},
+     AlsoExpect::theStartPicture},
+    {"ResetWithCapitalO",
+     {"mmxY*9", "K*6j*2", "l*30", "Left*7", "PageDown*4", "O"},
+     AlsoExpect::theStartPicture},
+};
+
+class KeySequence : public ViewerTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeySequence, ShowsTheAxesWhereTheKeysPutThem) {
+    const KeyCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start());
+    const Picture start = picture();
+    ASSERT_NO_FATAL_FAILURE(type(c.keys));
+    const ViewSettings settings = settingsAfter(parseKeys(c.keys));
+    EXPECT_TRUE(showsAxes(settings));
+    switch (c.also) {
+        case AlsoExpect::nothingMore:
+            break;
+        case AlsoExpect::theStartPicture:
+            EXPECT_EQ(differingPixels(shown, start), 0) << savePicture(currentTestName() + "-actual", shown);
+            break;
+        case AlsoExpect::nearlyTheStart:
+            EXPECT_LE(differingPixels(shown, start), 8) << savePicture(currentTestName() + "-actual", shown);
+            break;
+        case AlsoExpect::blackWindow:
+            EXPECT_TRUE(allBlack(shown)) << savePicture(currentTestName() + "-actual", shown);
+            break;
+        case AlsoExpect::originAtCentre: {
+            const WindowSpot origin = projectPoint(settings, shown.width, shown.height, 0, 0, 0);
+            EXPECT_NEAR(origin.x, shown.width / 2.0, 1e-6);
+            EXPECT_NEAR(origin.y, shown.height / 2.0, 1e-6);
+            bool litAtCentre = false;
+            for (int y = shown.height / 2 - 2; y < shown.height / 2 + 2; ++y) {
+                for (int x = shown.width / 2 - 2; x < shown.width / 2 + 2; ++x) {
+                    litAtCentre = litAtCentre || !shown.at(x, y).isBlack();
+                }
+            }
+            EXPECT_TRUE(litAtCentre) << "nothing drawn at the centre of the window";
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeySequence, ::testing::ValuesIn(keyCases),
+                         [](const ::testing::TestParamInfo<KeyCase>& info) {
+                             return std::string(info.param.name);
+                         });
+}  // namespace

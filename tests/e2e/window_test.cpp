@@ -1,0 +1,129 @@
+// The window as the X server sees it, what the command line does to it, keys without a binding,
+// and a window manager resizing it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/viewer_test.h"
+
+namespace {
+class Window : public ViewerTest {};
+
+TEST_F(Window, IsOneDoubleBufferedRgbWindowTitledQuorvaneProgramOf600By600WithoutDepthBuffer) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_EQ(windowTitle(*viewer), "Quorvane Program");
+    EXPECT_EQ(viewer->openedAt.width, 600);
+    EXPECT_EQ(viewer->openedAt.height, 600);
+    const WindowVisual visual = windowVisual(*viewer);
+    EXPECT_TRUE(visual.glCapable);
+    EXPECT_TRUE(visual.trueColor);
+    EXPECT_TRUE(visual.rgba);
+    EXPECT_TRUE(visual.doubleBuffered);
+    EXPECT_GE(visual.redBits, 8);
+    EXPECT_GE(visual.greenBits, 8);
+    EXPECT_GE(visual.blueBits, 8);
+    EXPECT_EQ(visual.depthBits, 0) << "the visual has a depth buffer";
+    EXPECT_EQ(visual.stencilBits, 0) << "the visual has a stencil buffer";
+    EXPECT_EQ(visual.accumRedBits, 0) << "the visual has an accumulation buffer";
+    int viewable = 0;
+    for (const TopLevelWindow& w : topLevelWindows(*viewer)) {
+        viewable += w.viewable ? 1 : 0;
+        EXPECT_TRUE(!w.viewable || w.id == viewer->window) << "another window: \"" << w.title << "\"";
+    }
+    EXPECT_EQ(viewable, 1);
+    EXPECT_TRUE(showsAxes({}));
+}
+
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+const CommandLineCase commandLineCases[] = {
+    {"GeometryDoesNotChangeTheSize", {"-geometry", "200x200+10+10"}},
+    {"UnknownArgumentsAreIgnored", {"--frobnicate", "stray", "-q", "42", "--", "file.txt"}},
+    {"GlutOptionsAndUnknownOnesTogether", {"-sync", "-unknown-option", "x=1"}},
+};
+
+class CommandLine : public ViewerTest, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(CommandLine, OpensTheUsualWindowAndPicture) {
+    ViewerOptions options;
+    options.arguments = GetParam().arguments;
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    EXPECT_EQ(viewer->openedAt.width, 600);
+    EXPECT_EQ(viewer->openedAt.height, 600);
+    EXPECT_EQ(windowTitle(*viewer), "Quorvane Program");
+    EXPECT_TRUE(showsAxes({}));
+    ASSERT_NO_FATAL_FAILURE(type({"N"}));
+    EXPECT_TRUE(showsAxes(settingsAfter(parseKeys("N"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::ValuesIn(commandLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Keys the program binds nothing to: the picture stays, pixel for pixel, and the program runs on.
+const char* const unboundKeys[] = {"0123456789", "space",  "Escape", "F1",     "F12",       "Home", "End",
+                                   "Insert",     "Delete", "Tab",    "Return", "BackSpace", "aAqQ", "KP_Add"};
+
+TEST_F(Window, KeysWithoutABindingChangeNothingAndEndNothing) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    // Away from the start, so that a key that reset everything would show too.
+    const std::vector<std::string> setUp = {"NX*5", "Right*3", "PageDown", "J"};
+    ASSERT_NO_FATAL_FAILURE(type(setUp));
+    const Picture before = picture();
+    for (const char* key : unboundKeys) {
+        SCOPED_TRACE(key);
+        ASSERT_NO_FATAL_FAILURE(type({key}));
+        EXPECT_EQ(differingPixels(picture(), before), 0);
+        ASSERT_TRUE(isRunning(*viewer)) << describe(viewer->status);
+    }
+    ASSERT_NO_FATAL_FAILURE(type({"M"}));
+    std::vector<std::string> all = setUp;
+    all.push_back("M");
+    EXPECT_TRUE(showsAxes(settingsAfter(parseKeys(all))));
+}
+
+struct ResizeCase {
+    const char* name;
+    int width, height;
+    bool judged;  // small enough to read whole and judge; else it only has to survive
+};
+
+void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
+
+const ResizeCase resizeCases[] = {
+    {"Wide", 900, 600, true},
+    {"Tall", 600, 900, true},
+    {"OnePixel", 1, 1, false},
+    {"HugerThanTheScreen", 4000, 4000, false},
+};
+
+class Resized : public ViewerTest, public ::testing::WithParamInterface<ResizeCase> {};
+
+TEST_P(Resized, KeepsItsProportionsCentredAndGoesOn) {
+    const ResizeCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start());
+    const Picture start = picture();
+    ASSERT_NO_FATAL_FAILURE(type({"XY*3"}));
+    ASSERT_TRUE(resizeWindow(*viewer, c.width, c.height)) << "not resized to " << c.width << "x" << c.height;
+    ASSERT_TRUE(isRunning(*viewer)) << describe(viewer->status);
+    if (c.judged) {
+        ASSERT_NO_FATAL_FAILURE(type({"o"}));
+        EXPECT_TRUE(showsAxes({}));
+        const WindowSpot origin = projectPoint({}, c.width, c.height, 0, 0, 0);
+        EXPECT_DOUBLE_EQ(origin.x, c.width / 2.0);
+        EXPECT_DOUBLE_EQ(origin.y, c.height / 2.0);
+    }
+    ASSERT_TRUE(resizeWindow(*viewer, 600, 600));
+    ASSERT_NO_FATAL_FAILURE(type({"o"}));
+    EXPECT_EQ(differingPixels(picture(), start), 0) << "not the start picture again at 600 x 600";
+    ASSERT_TRUE(isRunning(*viewer)) << describe(viewer->status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Resized, ::testing::ValuesIn(resizeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+}  // namespace

@@ -1,0 +1,23 @@
+// The binary unpacked from the Debian package, run once as a user would: the start picture, then
+// closing the window ends it with status 0.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "e2e/viewer_test.h"
+
+namespace {
+class PackagedViewer : public ViewerTest {};
+
+TEST_F(PackagedViewer, ShowsTheStartPictureAndExitsCleanlyWhenClosed) {
+    const char* program = std::getenv("QUORVANE_PACKAGED_PROGRAM");
+    ASSERT_NE(program, nullptr) << "QUORVANE_PACKAGED_PROGRAM names the unpacked binary";
+    ViewerOptions options;
+    options.program = program;
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    EXPECT_TRUE(showsAxes(ViewSettings{}, "start"));
+    ASSERT_TRUE(closeWindow(*viewer));
+    const ExitStatus status = waitForExit(*viewer);
+    EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+}
+}  // namespace
