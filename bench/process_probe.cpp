@@ -1,0 +1,66 @@
+// The CPU clock of another process, VmHWM, and the frame count file.
+#include "process_probe.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+
+std::int64_t cpuTimeNs(pid_t pid) {
+    clockid_t clock;
+    timespec now{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &now) != 0) {
+        return -1;
+    }
+    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+long peakResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "VmHWM:") {
+            long kib = -1;
+            status >> kib;
+            return kib;
+        }
+    }
+    return -1;
+}
+
+FrameCounter createFrameCounter() {
+    FrameCounter counter;
+    const char* directory = std::getenv("TMPDIR");
+    std::string path = std::string(directory != nullptr ? directory : "/tmp") + "/quorvane-frames-XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0) {
+        return counter;
+    }
+    void* shared = MAP_FAILED;
+    if (ftruncate(fd, sizeof(std::uint64_t)) == 0) {
+        shared = mmap(nullptr, sizeof(std::uint64_t), PROT_READ, MAP_SHARED, fd, 0);
+    }
+    close(fd);
+    counter.path = path;
+    if (shared != MAP_FAILED) {
+        counter.value = static_cast<const std::uint64_t*>(shared);
+    }
+    return counter;
+}
+
+std::uint64_t framesCounted(const FrameCounter& counter) {
+    return counter.value != nullptr ? __atomic_load_n(counter.value, __ATOMIC_ACQUIRE) : 0;
+}
+
+void removeFrameCounter(FrameCounter& counter) {
+    if (counter.value != nullptr) {
+        munmap(const_cast<std::uint64_t*>(counter.value), sizeof(std::uint64_t));
+    }
+    if (!counter.path.empty()) {
+        unlink(counter.path.c_str());
+    }
+    counter = {};
+}
