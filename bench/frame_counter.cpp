@@ -37,9 +37,9 @@ __attribute__((constructor)) void mapFrameCount() {
 }  // namespace
 
 // Counted before the swap, so that whenever the X server shows a frame, its count is already there.
-extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
+extern "C" void glXSwapBuffers(Display* dpy, GLXDrawable drawable) {
     if (frameCount != nullptr) {
         __atomic_fetch_add(frameCount, 1, __ATOMIC_RELEASE);
     }
-    realSwapBuffers(display, drawable);
+    realSwapBuffers(dpy, drawable);
 }

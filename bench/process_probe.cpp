@@ -10,7 +10,7 @@
 #include <fstream>
 
 std::int64_t cpuTimeNs(pid_t pid) {
-    clockid_t clock;
+    clockid_t clock = 0;
     timespec now{};
     if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &now) != 0) {
         return -1;

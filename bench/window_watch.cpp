@@ -71,7 +71,7 @@ bool openWatch(WindowWatch& watch, const std::string& displayName, std::string& 
         error = "cannot open display " + displayName;
         return false;
     }
-    int eventBase, errorBase, major, minor;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(watch.display, &eventBase, &errorBase, &major, &minor)) {
         error = "the X server has no XTEST";
         return false;

@@ -11,7 +11,7 @@
 
 #include "support/picture.h"
 
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's name for Display
 
 using Clock = std::chrono::steady_clock;
 
