@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include "support/x_picture.h"
+
 namespace {
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
@@ -130,23 +132,16 @@ Picture readWindow(WindowWatch& watch) {
     if (!watch.mapped || watch.destroyed || right <= left || bottom <= top) {
         return {};
     }
-    XImage* image = XGetImage(watch.display, watch.window, left, top, static_cast<unsigned>(right - left),
-                              static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
-    if (image == nullptr) {
+    const Picture onScreen = readDrawable(watch.display, watch.window, left, top, right - left, bottom - top);
+    if (onScreen.pixels.empty()) {
         return {};
     }
     Picture picture{watch.width, watch.height,
                     std::vector<Rgb>(static_cast<std::size_t>(watch.width) * watch.height, Rgb{0, 0, 0})};
     for (int row = top; row < bottom; ++row) {
-        for (int column = left; column < right; ++column) {
-            const unsigned long pixel = XGetPixel(image, column - left, row - top);
-            picture.pixels[static_cast<std::size_t>(row) * watch.width + column] =
-                Rgb{static_cast<std::uint8_t>((pixel & image->red_mask) >> 16),
-                    static_cast<std::uint8_t>((pixel & image->green_mask) >> 8),
-                    static_cast<std::uint8_t>(pixel & image->blue_mask)};
-        }
+        std::copy_n(&onScreen.pixels[static_cast<std::size_t>(row - top) * onScreen.width], onScreen.width,
+                    &picture.pixels[static_cast<std::size_t>(row) * watch.width + left]);
     }
-    XDestroyImage(image);
     return picture;
 }
 

@@ -26,6 +26,8 @@
 #include <cstring>
 #include <thread>
 
+#include "support/x_picture.h"
+
 struct ViewerConnection {
     Display* display = nullptr;
     int damageEventBase = 0;
@@ -228,15 +230,6 @@ bool waitFor(Viewer& viewer, double seconds, Condition condition) {
 
 bool fullyOnScreen(const WindowGeometry& g, int screenWidth, int screenHeight) {
     return g.x >= 0 && g.y >= 0 && g.x + g.width <= screenWidth && g.y + g.height <= screenHeight;
-}
-
-int shiftOf(unsigned long mask) {
-    int shift = 0;
-    while (mask != 0 && (mask & 1) == 0) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
 }
 }  // namespace
 
@@ -632,11 +625,10 @@ bool waitForNextFrame(Viewer& viewer, double timeoutSeconds) {
 }
 
 Picture readPicture(Viewer& viewer) {
-    Picture picture;
     Display* display = viewer.connection->display;
     WindowGeometry g;
     if (display == nullptr || viewer.window == 0 || !geometryOf(display, viewer.window, g)) {
-        return picture;
+        return {};
     }
     const int screenWidth = DisplayWidth(display, DefaultScreen(display));
     const int screenHeight = DisplayHeight(display, DefaultScreen(display));
@@ -645,31 +637,10 @@ Picture readPicture(Viewer& viewer) {
     const int right = std::min(g.width, screenWidth - g.x);
     const int bottom = std::min(g.height, screenHeight - g.y);
     if (right <= left || bottom <= top) {
-        return picture;
+        return {};
     }
     lastXError = 0;
-    XImage* image = XGetImage(display, viewer.window, left, top, static_cast<unsigned>(right - left),
-                              static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
-    if (image == nullptr) {
-        return picture;
-    }
-    picture.width = right - left;
-    picture.height = bottom - top;
-    picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
-    const int redShift = shiftOf(image->red_mask);
-    const int greenShift = shiftOf(image->green_mask);
-    const int blueShift = shiftOf(image->blue_mask);
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            picture.pixels[static_cast<std::size_t>(y) * picture.width + x] = {
-                static_cast<std::uint8_t>((pixel & image->red_mask) >> redShift),
-                static_cast<std::uint8_t>((pixel & image->green_mask) >> greenShift),
-                static_cast<std::uint8_t>((pixel & image->blue_mask) >> blueShift)};
-        }
-    }
-    XDestroyImage(image);
-    return picture;
+    return readDrawable(display, viewer.window, left, top, right - left, bottom - top);
 }
 
 Picture readPictureWhenDrawn(Viewer& viewer) {

@@ -1,34 +1,56 @@
 // Window read-back over the X protocol, PNG output through libpng.
 #include "support/picture.h"
+#include "support/x_picture.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <png.h>
 
 #include <cstdio>
 
+namespace {
+int lowestSetBit(unsigned long mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+}  // namespace
+
+Picture readDrawable(Display* display, Drawable drawable, int x, int y, int width, int height) {
+    XImage* image = XGetImage(display, drawable, x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return {};
+    }
+    Picture picture{width, height, std::vector<Rgb>(static_cast<std::size_t>(width) * height)};
+    const int redShift = lowestSetBit(image->red_mask);
+    const int greenShift = lowestSetBit(image->green_mask);
+    const int blueShift = lowestSetBit(image->blue_mask);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const unsigned long pixel = XGetPixel(image, column, row);
+            picture.pixels[static_cast<std::size_t>(row) * width + column] = {
+                static_cast<std::uint8_t>((pixel & image->red_mask) >> redShift),
+                static_cast<std::uint8_t>((pixel & image->green_mask) >> greenShift),
+                static_cast<std::uint8_t>((pixel & image->blue_mask) >> blueShift)};
+        }
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
 Picture readWindow(int width, int height) {
     glFinish();
     Display* display = glXGetCurrentDisplay();
     XSync(display, False);
-    XImage* image = XGetImage(display, glXGetCurrentDrawable(), 0, 0, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    Picture picture{width, height, std::vector<Rgb>(static_cast<std::size_t>(width) * height)};
-    if (image == nullptr) {
-        return picture;
+    Picture picture = readDrawable(display, glXGetCurrentDrawable(), 0, 0, width, height);
+    if (picture.pixels.empty()) {
+        return Picture{width, height, std::vector<Rgb>(static_cast<std::size_t>(width) * height)};
     }
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            picture.pixels[static_cast<std::size_t>(y) * width + x] = {
-                static_cast<std::uint8_t>((pixel & image->red_mask) >> 16),
-                static_cast<std::uint8_t>((pixel & image->green_mask) >> 8),
-                static_cast<std::uint8_t>(pixel & image->blue_mask)};
-        }
-    }
-    XDestroyImage(image);
     return picture;
 }
 
