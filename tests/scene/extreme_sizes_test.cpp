@@ -47,12 +47,7 @@ TEST_F(ExtremeSizes, ViewportAsAskedProjectionFiniteAndNoError) {
         reshapeWindow(size.width, size.height);
         EXPECT_TRUE(modelviewCurrentWithoutError());
 
-        GLint viewport[4] = {-1, -1, -1, -1};
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        EXPECT_EQ(viewport[0], 0);
-        EXPECT_EQ(viewport[1], 0);
-        EXPECT_EQ(viewport[2], std::min(size.width, largest[0]));
-        EXPECT_EQ(viewport[3], std::min(size.height, largest[1]));
+        EXPECT_TRUE(viewportIs(std::min(size.width, largest[0]), std::min(size.height, largest[1])));
 
         const auto projection = currentMatrix(GL_PROJECTION_MATRIX);
         for (float element : projection) {

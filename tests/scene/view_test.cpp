@@ -34,12 +34,7 @@ TEST_F(Reshape, ViewportAndProjectionFollowTheWindow) {
         SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
         reshapeWindow(c.width, c.height);
         EXPECT_TRUE(modelviewCurrentWithoutError());
-        GLint viewport[4] = {-1, -1, -1, -1};
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        EXPECT_EQ(viewport[0], 0);
-        EXPECT_EQ(viewport[1], 0);
-        EXPECT_EQ(viewport[2], c.width);
-        EXPECT_EQ(viewport[3], c.height);
+        EXPECT_TRUE(viewportIs(c.width, c.height));
         const auto projection = currentMatrix(GL_PROJECTION_MATRIX);
         EXPECT_TRUE(matrixNear(projection, perspective(75.0, c.aspect, 0.1, 100.0)));
         for (float element : projection) {

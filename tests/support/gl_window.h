@@ -20,3 +20,6 @@ std::array<float, 16> currentMatrix(unsigned int whichMatrix);
 
 // The current matrix mode is GL_MODELVIEW and GL has no error pending.
 ::testing::AssertionResult modelviewCurrentWithoutError();
+
+// The viewport is (0, 0, width, height).
+::testing::AssertionResult viewportIs(int width, int height);

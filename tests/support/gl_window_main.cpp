@@ -92,6 +92,16 @@ std::array<float, 16> currentMatrix(unsigned int whichMatrix) {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult viewportIs(int width, int height) {
+    GLint viewport[4] = {-1, -1, -1, -1};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (viewport[0] != 0 || viewport[1] != 0 || viewport[2] != width || viewport[3] != height) {
+        return ::testing::AssertionFailure() << "viewport is " << viewport[0] << ", " << viewport[1] << ", "
+                                             << viewport[2] << " x " << viewport[3];
+    }
+    return ::testing::AssertionSuccess();
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new GlWindowEnvironment);
