@@ -42,7 +42,44 @@ Matrix4 lookAt(double eyeX, double eyeY, double eyeZ, double centreX, double cen
     // clang-format on
 }
 
-namespace {
+Matrix4 identity() {
+    Matrix4 m{};
+    m[0] = m[5] = m[10] = m[15] = 1;
+    return m;
+}
+
+Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
+    Matrix4 m{};
+    for (int col = 0; col < 4; ++col) {
+        for (int row = 0; row < 4; ++row) {
+            for (int k = 0; k < 4; ++k) {
+                m[col * 4 + row] += a[k * 4 + row] * b[col * 4 + k];
+            }
+        }
+    }
+    return m;
+}
+
+Matrix4 rotation(int axis, double degrees) {
+    const double pi = 3.14159265358979323846;
+    const double c = std::cos(degrees * pi / 180.0), s = std::sin(degrees * pi / 180.0);
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    Matrix4 m = identity();
+    m[i * 4 + i] = c;
+    m[i * 4 + j] = s;
+    m[j * 4 + i] = -s;
+    m[j * 4 + j] = c;
+    return m;
+}
+
+Matrix4 translation(double x, double y, double z) {
+    Matrix4 m = identity();
+    m[12] = x;
+    m[13] = y;
+    m[14] = z;
+    return m;
+}
+
 std::array<double, 4> transform(const Matrix4& m, const std::array<double, 4>& v) {
     std::array<double, 4> r{};
     for (int row = 0; row < 4; ++row) {
@@ -52,7 +89,6 @@ std::array<double, 4> transform(const Matrix4& m, const std::array<double, 4>& v
     }
     return r;
 }
-}  // namespace
 
 WindowPoint project(const Matrix4& projection, const Matrix4& view, double x, double y, double z, int width,
                     int height) {

@@ -1,0 +1,113 @@
+// The tests' oracle: the viewer as its documentation describes it (the nine values and the key
+// rules, the camera and projection, the six half-axes and their dotted pattern), written without
+// any of the program's code so that every test holds the program against one independent reading.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/closed_form.h"
+
+namespace model {
+
+// The nine values the keys change, in single precision, all zero at the start.
+struct Values {
+    float translateX = 0, translateY = 0, translateZ = 0;  // along the axes' own turned axes
+    float angleX = 0, angleY = 0, angleZ = 0;              // degrees
+    float eyeX = 0, eyeY = 0, eyeZ = 0;                    // the eye is at (eyeX, eyeY, eyeZ + 15)
+};
+
+// Each field with its name, in the record's order.
+struct ValueField {
+    float Values::*field;
+    const char* name;
+};
+extern const std::array<ValueField, 9> valueFields;
+
+bool sameValues(const Values& a, const Values& b);  // every field exactly equal
+std::string describe(const Values& values);         // "translateX=0 ... eyeZ=-0.2"
+
+// A key as GLUT reports it: a character 0-255 or one of GLUT's special-key codes.
+struct Key {
+    bool special = false;
+    int code = 0;
+};
+constexpr Key character(unsigned char c) { return {false, c}; }
+constexpr Key specialKey(int code) { return {true, code}; }
+bool operator==(Key a, Key b);
+std::string describe(Key key);  // "character 'x'", "special key 100 (Left)"
+
+// GLUT's codes for the special keys that matter here.
+constexpr int keyF1 = 1, keyF12 = 12;
+constexpr int keyLeft = 100, keyUp = 101, keyRight = 102, keyDown = 103, keyPageUp = 104, keyPageDown = 105;
+constexpr int keyHome = 106, keyEnd = 107, keyInsert = 108;
+
+// One key's rule: the value it steps and by how much, whether the camera is placed again, and for
+// the one key that has it, the floor below which it is refused (the camera is placed all the same).
+// A rule with no field resets all nine values.
+struct KeyRule {
+    Key key;
+    float Values::*field;
+    float step;
+    bool placesCamera;
+    bool refusedBelowFloor;
+};
+constexpr float eyeZFloor = -14.0f;  // "l" lowers eyeZ only while eyeZ >= this
+
+extern const std::array<KeyRule, 26> keyRules;  // every bound key, characters first
+
+const KeyRule* ruleFor(Key key);  // nullptr for a key with no binding
+Values apply(Values values, Key key);
+Values applyAll(Values values, const std::vector<Key>& keys);
+bool placesCamera(Key key);  // whether the key makes the program place the camera again
+
+// Every key code the program can be given: all 256 characters and special codes 0-255.
+std::vector<Key> everyKey();
+
+// The camera and projection.
+constexpr double fieldOfViewDegrees = 75.0;
+constexpr double nearDistance = 0.1;
+constexpr double farDistance = 100.0;
+constexpr double restingEyeZ = 15.0;
+double aspectRatio(int width, int height);  // a height of 0 is taken as 1
+Matrix4 projectionFor(int width, int height);
+Matrix4 viewFor(const Values& values);            // eye (eyeX, eyeY, eyeZ + 15) towards the origin, +y up
+Matrix4 modelTransformFor(const Values& values);  // Rx(angleX) · Ry(angleY) · Rz(angleZ) · T(translate)
+
+// The six half-axes in drawing order: solid x, y, z, then dotted x, y, z. Colours are (r, g, b).
+struct HalfAxis {
+    const char* name;  // "solid x", "dotted z", ...
+    std::array<float, 3> colour;
+    bool dotted;
+    std::array<double, 3> from, to;  // first and second vertex, in the axes' own space
+};
+extern const std::array<HalfAxis, 6> halfAxes;
+
+// The dotted halves' line stipple: bit i of the pattern lights the i-th pixel of every run of
+// 16 × factor, counted from each segment's first vertex.
+constexpr std::uint16_t stipplePattern = 0x0101;
+constexpr int stippleFactor = 1;
+
+// A half-axis as it lands in a window: the part that survives clipping to the view volume, in
+// window coordinates with y from the top (pixel (i, j) covers [i, i+1] × [j, j+1]) and window depth
+// in [0, 1], in drawing direction.
+struct ProjectedHalf {
+    const HalfAxis* axis = nullptr;
+    int drawOrder = 0;  // later halves cover earlier ones
+    bool visible = false;
+    WindowPoint from{}, to{};
+    double fromDepth = 0, toDepth = 0;
+    bool startsAtFirstVertex = false;  // the first vertex itself is inside the view
+};
+std::array<ProjectedHalf, 6> projectHalves(const Values& values, int width, int height);
+
+// Where a point of the axes' own space lands; `inView` false when it is outside the view volume.
+struct WindowSpot {
+    WindowPoint at{};
+    bool inView = false;
+};
+WindowSpot projectPoint(const Values& values, int width, int height, const std::array<double, 3>& point);
+
+}  // namespace model
