@@ -11,11 +11,13 @@ inline model::Values valuesOf(const ViewerState& s) {
     return {s.translateX, s.translateY, s.translateZ, s.angleX, s.angleY, s.angleZ, s.eyeX, s.eyeY, s.eyeZ};
 }
 
+// In the record's order, which the viewer state's own test pins field by field.
 inline ViewerState stateOf(const model::Values& v) {
     return {v.translateX, v.translateY, v.translateZ, v.angleX, v.angleY, v.angleZ, v.eyeX, v.eyeY, v.eyeZ};
 }
 
-// Every field of the program's state equals the model's exactly; names the first that does not.
+// Every field of the program's state, each read by name, equals the model's exactly; names the
+// first that does not.
 inline ::testing::AssertionResult stateIs(const model::Values& expected) {
     const model::Values actual = valuesOf(viewerState());
     for (const model::ValueField& f : model::valueFields) {
