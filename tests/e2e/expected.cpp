@@ -9,7 +9,7 @@
 
 namespace {
 struct NamedKey {
-    Keysym keysym;
+    Keysym keysym = 0;
     model::Key key;
 };
 

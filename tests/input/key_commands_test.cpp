@@ -34,11 +34,11 @@ TEST(Keys, EachMovesOnlyItsFieldByItsStep) {
 }
 
 struct RepeatCase {
-    const char* name;
-    int presses;
+    const char* name = "";
+    int presses = 0;
     model::Key key;
-    float model::Values::*field;
-    float expected;
+    float model::Values::*field = nullptr;
+    float expected = 0;
 };
 
 // The steps are single-precision constants and each result is rounded to single precision.

@@ -49,10 +49,10 @@ constexpr int keyHome = 106, keyEnd = 107, keyInsert = 108;
 // A rule with no field resets all nine values.
 struct KeyRule {
     Key key;
-    float Values::*field;
-    float step;
-    bool placesCamera;
-    bool refusedBelowFloor;
+    float Values::*field = nullptr;
+    float step = 0;
+    bool placesCamera = false;
+    bool refusedBelowFloor = false;
 };
 constexpr float eyeZFloor = -14.0f;  // "l" lowers eyeZ only while eyeZ >= this
 
