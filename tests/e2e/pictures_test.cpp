@@ -1,5 +1,5 @@
 // What the window shows after key sequences, typed through XTest into a fresh viewer per case and
-// judged against the axes projected in the test itself.
+// judged against the axes as the viewer model places them.
 #include <gtest/gtest.h>
 
 #include <string>
