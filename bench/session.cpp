@@ -12,7 +12,7 @@
 #include "e2e/driver.h"
 #include "median.h"
 #include "process_probe.h"
-#include "support/closed_form.h"
+#include "support/picture_judge.h"
 #include "support/virtual_display.h"
 #include "window_watch.h"
 
@@ -59,54 +59,15 @@ bool fail(Run& run, const std::string& why) {
     return false;
 }
 
-bool isGreen(Rgb p) { return p.green > 0 && p.red == 0 && p.blue == 0; }
-bool isRed(Rgb p) { return p.red > 0 && p.green == 0 && p.blue == 0; }
-
-// Any pixel of the colour within two pixels across the line at `at`.
-bool litNear(const Picture& picture, WindowPoint at, bool horizontalLine, bool (*colour)(Rgb)) {
-    for (int across = -2; across <= 2; ++across) {
-        const int x = static_cast<int>(at.x) + (horizontalLine ? 0 : across);
-        const int y = static_cast<int>(at.y) + (horizontalLine ? across : 0);
-        if (x >= 0 && y >= 0 && x < picture.width && y < picture.height && colour(picture.at(x, y))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool blackOver(const Picture& picture, int left, int top, int right, int bottom) {
-    for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x) {
-            if (!picture.at(x, y).isBlack()) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-// The start picture of the axes, from the closed-form camera: solid green from the centre to the
-// right, solid red from the centre up, and nothing in the upper right quarter between them.
-bool showsStartAxes(const Picture& picture) {
-    if (picture.width != 600 || picture.height != 600) {
-        return false;
-    }
-    const Matrix4 projection = perspective(75, 1, 0.1, 100);
-    const Matrix4 view = lookAt(0, 0, 15, 0, 0, 0, 0, 1, 0);
-    for (double along : {2.0, 5.0, 8.0}) {
-        if (!litNear(picture, project(projection, view, along, 0, 0, 600, 600), true, isGreen) ||
-            !litNear(picture, project(projection, view, 0, along, 0, 600, 600), false, isRed)) {
-            return false;
-        }
-    }
-    return blackOver(picture, 310, 10, 590, 290);
-}
-
+// The axes at their start in the 600 × 600 window, as the tests' picture judge holds them.
 bool showsStart(const Program& program, const Picture& picture) {
     if (picture.pixels.empty()) {
         return false;
     }
-    return program.drawsAxes ? showsStartAxes(picture) : allBlack(picture);
+    if (!program.drawsAxes) {
+        return allBlack(picture);
+    }
+    return picture.width == 600 && picture.height == 600 && judgePicture(picture, model::Values{}).ok();
 }
 
 bool start(Run& run) {

@@ -13,8 +13,8 @@ bool isGreen(Rgb p) { return p.green > 0 && p.red == 0 && p.blue == 0; }
 
 struct Tampering {
     const char* name;
-    std::function<void(Picture&, const WindowSpot& origin)> apply;
-    ViewSettings judgedAgainst;
+    std::function<void(Picture&, const WindowPoint& origin)> apply;
+    model::Values judgedAgainst;
 };
 
 void setPixel(Picture& p, int x, int y, Rgb colour) {
@@ -22,49 +22,49 @@ void setPixel(Picture& p, int x, int y, Rgb colour) {
 }
 
 // The rows the horizontal x axis lights at the start: the two beside the origin's row boundary.
-std::vector<int> xAxisRows(const WindowSpot& origin) {
+std::vector<int> xAxisRows(const WindowPoint& origin) {
     const int row = static_cast<int>(origin.y);
     return {row - 1, row};
 }
 
 const Tampering tamperings[] = {
-    {"held against a quarter turn", [](Picture&, const WindowSpot&) {}, settingsAfter(parseKeys("N"))},
+    {"held against a quarter turn", [](Picture&, const WindowPoint&) {}, valuesAfter(parseKeys("N"))},
     {"red and green swapped",
-     [](Picture& p, const WindowSpot&) {
+     [](Picture& p, const WindowPoint&) {
          for (Rgb& px : p.pixels) {
              std::swap(px.red, px.green);
          }
      },
-     ViewSettings{}},
+     model::Values{}},
     {"moved three pixels right",
-     [](Picture& p, const WindowSpot&) {
+     [](Picture& p, const WindowPoint&) {
          for (int y = 0; y < p.height; ++y) {
              for (int x = p.width - 1; x >= 0; --x) {
                  setPixel(p, x, y, x >= 3 ? p.at(x - 3, y) : Rgb{0, 0, 0});
              }
          }
      },
-     ViewSettings{}},
+     model::Values{}},
     {"dotted green half drawn solid",
-     [](Picture& p, const WindowSpot& origin) {
+     [](Picture& p, const WindowPoint& origin) {
          for (const int y : xAxisRows(origin)) {
              for (int x = 50; x < static_cast<int>(origin.x) - 10; ++x) {
                  setPixel(p, x, y, {0, 255, 0});
              }
          }
      },
-     ViewSettings{}},
+     model::Values{}},
     {"one dot of the green half missing",
-     [](Picture& p, const WindowSpot& origin) {
+     [](Picture& p, const WindowPoint& origin) {
          for (const int y : xAxisRows(origin)) {
              for (int x = 150; x < 158; ++x) {
                  setPixel(p, x, y, {0, 0, 0});
              }
          }
      },
-     ViewSettings{}},
+     model::Values{}},
     {"green dots four pixels out of phase",
-     [](Picture& p, const WindowSpot& origin) {
+     [](Picture& p, const WindowPoint& origin) {
          for (const int y : xAxisRows(origin)) {
              std::vector<Rgb> row(static_cast<std::size_t>(p.width));
              for (int x = 0; x < p.width; ++x) {
@@ -76,26 +76,53 @@ const Tampering tamperings[] = {
              }
          }
      },
-     ViewSettings{}},
+     model::Values{}},
+    {"green dots two pixels long",
+     [](Picture& p, const WindowPoint& origin) {
+         for (const int y : xAxisRows(origin)) {
+             for (int x = static_cast<int>(origin.x) - 10; x > 0; --x) {
+                 setPixel(p, x, y, isGreen(p.at(x - 1, y)) ? p.at(x - 1, y) : p.at(x, y));
+             }
+         }
+     },
+     model::Values{}},
+    {"green dots a pixel further on",
+     [](Picture& p, const WindowPoint& origin) {
+         for (const int y : xAxisRows(origin)) {
+             for (int x = 200; x > 100; --x) {
+                 setPixel(p, x, y, p.at(x - 1, y));
+             }
+         }
+     },
+     model::Values{}},
+    {"green dots a pixel back",
+     [](Picture& p, const WindowPoint& origin) {
+         for (const int y : xAxisRows(origin)) {
+             for (int x = 100; x < 200; ++x) {
+                 setPixel(p, x, y, p.at(x + 1, y));
+             }
+         }
+     },
+     model::Values{}},
     {"a gap in the solid green half",
-     [](Picture& p, const WindowSpot& origin) {
+     [](Picture& p, const WindowPoint& origin) {
          for (int y = static_cast<int>(origin.y) - 3; y <= static_cast<int>(origin.y) + 3; ++y) {
              for (int x = 400; x < 406; ++x) {
                  setPixel(p, x, y, {0, 0, 0});
              }
          }
      },
-     ViewSettings{}},
+     model::Values{}},
     {"a stray blue pixel",
-     [](Picture& p, const WindowSpot&) {
+     [](Picture& p, const WindowPoint&) {
          setPixel(p, 100, 100, {0, 0, 255});
      },
-     ViewSettings{}},
+     model::Values{}},
     {"a yellow pixel on an axis",
-     [](Picture& p, const WindowSpot& origin) {
+     [](Picture& p, const WindowPoint& origin) {
          setPixel(p, 450, static_cast<int>(origin.y), {255, 255, 0});
      },
-     ViewSettings{}},
+     model::Values{}},
 };
 
 TEST(PictureJudge, PassesTheRealStartPictureAndFailsEachFaultPutIntoIt) {
@@ -103,22 +130,20 @@ TEST(PictureJudge, PassesTheRealStartPictureAndFailsEachFaultPutIntoIt) {
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
     const Picture start = readPictureWhenDrawn(viewer);
     ASSERT_EQ(start.width, 600);
-    const std::string report = judgeAndReport(currentTestName(), start, expectedSegments({}, 600, 600));
-    EXPECT_EQ(report, "");
-    const WindowSpot origin = projectPoint({}, 600, 600, 0, 0, 0);
+    EXPECT_EQ(judgeAndReport(currentTestName(), start, {}), "");
+    const WindowPoint origin = model::projectPoint({}, 600, 600, {0, 0, 0}).at;
 
     for (const Tampering& t : tamperings) {
         SCOPED_TRACE(t.name);
         Picture picture = start;
         t.apply(picture, origin);
-        const Judgement judgement = judgePicture(picture, expectedSegments(t.judgedAgainst, 600, 600));
-        EXPECT_FALSE(judgement.ok());
+        EXPECT_FALSE(judgePicture(picture, t.judgedAgainst).ok());
     }
 }
 
 TEST(PictureJudge, NamesTheActualAndOverlayFilesItWritesOnFailure) {
     Picture black{600, 600, std::vector<Rgb>(std::size_t{600} * 600, Rgb{0, 0, 0})};
-    const std::string report = judgeAndReport(currentTestName(), black, expectedSegments({}, 600, 600));
+    const std::string report = judgeAndReport(currentTestName(), black, {});
     EXPECT_NE(report.find("solid x: gap"), std::string::npos) << report;
     EXPECT_NE(report.find(currentTestName() + "-actual.png"), std::string::npos) << report;
     EXPECT_NE(report.find("-expected-overlay.png"), std::string::npos) << report;
@@ -126,12 +151,12 @@ TEST(PictureJudge, NamesTheActualAndOverlayFilesItWritesOnFailure) {
 
 TEST(PictureJudge, ClipsToTheViewVolume) {
     // Eye 0.8 from the origin: the z axis's solid half reaches behind the eye and is cut at the near plane.
-    const auto close = expectedSegments(settingsAfter(parseKeys("l*80")), 600, 600);
+    const auto close = model::projectHalves(valuesAfter(parseKeys("l*80")), 600, 600);
     EXPECT_TRUE(close[2].visible);
     EXPECT_FALSE(close[3].startsAtFirstVertex) << "the dotted x half begins outside the window";
     // Everything more than 100 from the eye: nothing visible.
-    for (const ExpectedSegment& s : expectedSegments(settingsAfter(parseKeys("L*500")), 600, 600)) {
-        EXPECT_FALSE(s.visible) << s.name;
+    for (const model::ProjectedHalf& s : model::projectHalves(valuesAfter(parseKeys("L*500")), 600, 600)) {
+        EXPECT_FALSE(s.visible) << s.axis->name;
     }
 }
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(Lifecycle, AFloodOfTwoThousandKeysLosesNoneAndTheNextKeyIsAnswered) {
     EXPECT_EQ(differingPixels(flooded, expected), 0)
         << "after the flood: " << savePicture(currentTestName() + "-flooded", flooded)
         << "; after the short sequence: " << savePicture(currentTestName() + "-reference", expected);
-    EXPECT_TRUE(showsAxes(settingsAfter(flood)));
+    EXPECT_TRUE(showsAxes(valuesAfter(flood)));
 
     // Timed for the record only: the bound is the generous one of every wait.
     const auto sent = std::chrono::steady_clock::now();

@@ -1,5 +1,5 @@
 // What the window shows after key sequences, typed through XTest into a fresh viewer per case and
-// judged against the axes projected in the test itself.
+// judged against the axes as the viewer model places them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,8 +59,8 @@ TEST_P(KeySequence, ShowsTheAxesWhereTheKeysPutThem) {
     ASSERT_NO_FATAL_FAILURE(start());
     const Picture start = picture();
     ASSERT_NO_FATAL_FAILURE(type(c.keys));
-    const ViewSettings settings = settingsAfter(parseKeys(c.keys));
-    EXPECT_TRUE(showsAxes(settings));
+    const model::Values values = valuesAfter(parseKeys(c.keys));
+    EXPECT_TRUE(showsAxes(values));
     switch (c.also) {
         case AlsoExpect::nothingMore:
             break;
@@ -74,7 +74,7 @@ TEST_P(KeySequence, ShowsTheAxesWhereTheKeysPutThem) {
             EXPECT_TRUE(allBlack(shown)) << savePicture(currentTestName() + "-actual", shown);
             break;
         case AlsoExpect::originAtCentre: {
-            const WindowSpot origin = projectPoint(settings, shown.width, shown.height, 0, 0, 0);
+            const WindowPoint origin = model::projectPoint(values, shown.width, shown.height, {0, 0, 0}).at;
             EXPECT_NEAR(origin.x, shown.width / 2.0, 1e-6);
             EXPECT_NEAR(origin.y, shown.height / 2.0, 1e-6);
             bool litAtCentre = false;

@@ -36,17 +36,13 @@ void ViewerTest::type(const std::vector<std::string>& words) {
     ASSERT_TRUE(waitUntilDrawn(*viewer)) << "the program did not draw after the keys";
 }
 
-::testing::AssertionResult ViewerTest::showsAxes(const ViewSettings& settings, const std::string& label) {
-    shown = waitForPicture(*viewer, [&](const Picture& p) {
-        return judgePicture(p, expectedSegments(settings, p.width, p.height)).ok();
-    });
+::testing::AssertionResult ViewerTest::showsAxes(const model::Values& values, const std::string& label) {
+    shown = waitForPicture(*viewer, [&](const Picture& p) { return judgePicture(p, values).ok(); });
     const std::string name = currentTestName() + (label.empty() ? "" : "-" + label);
-    const auto expected = expectedSegments(settings, shown.width, shown.height);
-    const std::string report = judgeAndReport(name, shown, expected);
+    const std::string report = judgeAndReport(name, shown, values);
     if (std::getenv("QUORVANE_E2E_KEEP_PICTURES") != nullptr) {
         savePicture(name + "-actual", shown);
-        savePicture(name + "-expected-overlay",
-                    expectedOverlay(shown, expected, judgePicture(shown, expected)));
+        savePicture(name + "-expected-overlay", expectedOverlay(shown, values, judgePicture(shown, values)));
     }
     if (report.empty()) {
         return ::testing::AssertionSuccess();

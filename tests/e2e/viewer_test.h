@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "e2e/driver.h"
-#include "e2e/picture_judge.h"
+#include "e2e/expected.h"
 
 class ViewerTest : public ::testing::Test {
 protected:
@@ -21,9 +21,9 @@ protected:
     // Types the key words (driver.h's parseKeys) and waits until they are drawn.
     void type(const std::vector<std::string>& words);
 
-    // Waits (bounded) until the window shows the axes as `settings` place them, and judges the
+    // Waits (bounded) until the window shows the axes as `values` place them, and judges the
     // picture; on failure the message names the PNG files written. The picture is kept in `shown`.
-    ::testing::AssertionResult showsAxes(const ViewSettings& settings, const std::string& label = "");
+    ::testing::AssertionResult showsAxes(const model::Values& values, const std::string& label = "");
 
     // The picture once the program has stopped drawing.
     Picture picture() { return readPictureWhenDrawn(*viewer); }

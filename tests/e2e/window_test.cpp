@@ -2,6 +2,7 @@
 // and a window manager resizing it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,7 @@ TEST_P(CommandLine, OpensTheUsualWindowAndPicture) {
     EXPECT_EQ(windowTitle(*viewer), "Quorvane Program");
     EXPECT_TRUE(showsAxes({}));
     ASSERT_NO_FATAL_FAILURE(type({"N"}));
-    EXPECT_TRUE(showsAxes(settingsAfter(parseKeys("N"))));
+    EXPECT_TRUE(showsAxes(valuesAfter(parseKeys("N"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::ValuesIn(commandLineCases),
@@ -77,6 +78,10 @@ TEST_F(Window, KeysWithoutABindingChangeNothingAndEndNothing) {
     const Picture before = picture();
     for (const char* key : unboundKeys) {
         SCOPED_TRACE(key);
+        for (const Keysym keysym : parseKeys(key)) {
+            const std::optional<model::Key> glutKey = glutKeyFor(keysym);
+            ASSERT_TRUE(!glutKey || model::ruleFor(*glutKey) == nullptr) << "bound in the model";
+        }
         ASSERT_NO_FATAL_FAILURE(type({key}));
         EXPECT_EQ(differingPixels(picture(), before), 0);
         ASSERT_TRUE(isRunning(*viewer)) << describe(viewer->status);
@@ -84,7 +89,7 @@ TEST_F(Window, KeysWithoutABindingChangeNothingAndEndNothing) {
     ASSERT_NO_FATAL_FAILURE(type({"M"}));
     std::vector<std::string> all = setUp;
     all.push_back("M");
-    EXPECT_TRUE(showsAxes(settingsAfter(parseKeys(all))));
+    EXPECT_TRUE(showsAxes(valuesAfter(parseKeys(all))));
 }
 
 struct ResizeCase {
@@ -114,7 +119,7 @@ TEST_P(Resized, KeepsItsProportionsCentredAndGoesOn) {
     if (c.judged) {
         ASSERT_NO_FATAL_FAILURE(type({"o"}));
         EXPECT_TRUE(showsAxes({}));
-        const WindowSpot origin = projectPoint({}, c.width, c.height, 0, 0, 0);
+        const WindowPoint origin = model::projectPoint({}, c.width, c.height, {0, 0, 0}).at;
         EXPECT_DOUBLE_EQ(origin.x, c.width / 2.0);
         EXPECT_DOUBLE_EQ(origin.y, c.height / 2.0);
     }

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <string>
 
 #include "input/key_commands.h"
 #include "scene/view.h"
 #include "scene/viewer_state.h"
-#include "support/closed_form.h"
 #include "support/gl_window.h"
+#include "support/state_check.h"
+#include "support/viewer_model.h"
 
 namespace {
 int redisplaysRequested = 0;
@@ -27,8 +27,6 @@ extern "C" void __wrap_glutPostRedisplay() {
 }
 
 namespace {
-const std::string cameraKeys = "jJkKlLoO";
-
 // An arbitrary matrix no camera placement produces, to see whether a key replaced the modelview.
 void loadSentinelModelview() {
     glMatrixMode(GL_MODELVIEW);
@@ -79,11 +77,9 @@ TEST_F(KeyCallbacks, OnlyCameraAndResetKeysReplaceTheModelview) {
         loadSentinelModelview();
         handleKey(static_cast<unsigned char>(key), 0, 0);
         EXPECT_TRUE(modelviewCurrentWithoutError()) << "character " << key;
-        const bool camera = key != 0 && cameraKeys.find(static_cast<char>(key)) != std::string::npos;
-        if (camera) {
-            const ViewerState& s = viewerState();
-            EXPECT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX),
-                                   lookAt(s.eyeX, s.eyeY, double{s.eyeZ} + 15.0, 0, 0, 0, 0, 1, 0)))
+        if (model::placesCamera(model::character(static_cast<unsigned char>(key)))) {
+            EXPECT_TRUE(
+                matrixNear(currentMatrix(GL_MODELVIEW_MATRIX), model::viewFor(valuesOf(viewerState()))))
                 << "character " << key;
         } else {
             EXPECT_TRUE(modelviewIsSentinel()) << "character " << key << " replaced the modelview";
@@ -104,17 +100,17 @@ TEST_F(KeyCallbacks, ResetPutsTheCameraBackAtTheStart) {
         for (const char* k = keys; *k != '\0'; ++k) {
             handleKey(static_cast<unsigned char>(*k), 0, 0);
         }
-        EXPECT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX), lookAt(0, 0, 15, 0, 0, 0, 0, 1, 0)))
-            << keys;
+        EXPECT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX), model::viewFor({}))) << keys;
     }
 }
 
 TEST_F(KeyCallbacks, RefusedStepTowardsTheOriginStillRebuildsTheCamera) {
-    viewerState().eyeZ = -14.1f;
+    model::Values belowTheFloor;
+    belowTheFloor.eyeZ = model::eyeZFloor - 0.1f;
+    viewerState() = stateOf(belowTheFloor);
     loadSentinelModelview();
     handleKey('l', 0, 0);
-    EXPECT_EQ(viewerState().eyeZ, -14.1f);
-    EXPECT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX),
-                           lookAt(0, 0, double{-14.1f} + 15.0, 0, 0, 0, 0, 1, 0)));
+    EXPECT_EQ(viewerState().eyeZ, belowTheFloor.eyeZ);
+    EXPECT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX), model::viewFor(belowTheFloor)));
 }
 }  // namespace

@@ -1,205 +1,110 @@
-// What each key does to the viewer state, in single precision, without a window.
+// What each key does to the viewer state, in single precision, without a window, held against the
+// key rules of the viewer model.
 #include <gtest/gtest.h>
 
-#include <GL/glut.h>
-
 #include <cmath>
-#include <string>
 
 #include "input/key_commands.h"
 #include "scene/viewer_state.h"
+#include "support/state_check.h"
+#include "support/viewer_model.h"
 
 namespace {
-using Field = float ViewerState::*;
+const model::Values distinctStart{1.25f, -2.5f, 3.75f, 10, -20, 30, 0.4f, -0.6f, 2};
 
-const ViewerState distinctStart{1.25f, -2.5f, 3.75f, 10, -20, 30, 0.4f, -0.6f, 2};
-
-std::string describe(int key) { return "key code " + std::to_string(key); }
-
-// Every field of `actual` equals the same field of `expected` exactly.
-void expectSameState(const ViewerState& actual, const ViewerState& expected, const std::string& context) {
-    const Field fields[] = {&ViewerState::translateX, &ViewerState::translateY, &ViewerState::translateZ,
-                            &ViewerState::angleX,     &ViewerState::angleY,     &ViewerState::angleZ,
-                            &ViewerState::eyeX,       &ViewerState::eyeY,       &ViewerState::eyeZ};
-    for (std::size_t i = 0; i < 9; ++i) {
-        EXPECT_EQ(actual.*fields[i], expected.*fields[i]) << context << ", field " << i;
+// Gives the key to the program as GLUT would; returns whether the program asks for the camera to
+// be placed again (special keys never do).
+bool press(model::Key key) {
+    if (key.special) {
+        applySpecialKey(key.code);
+        return false;
     }
+    return applyCharacterKey(static_cast<unsigned char>(key.code));
 }
 
-struct CharacterCase {
-    unsigned char key;
-    Field field;  // nullptr: nothing changes
-    float step;
-    bool rebuildsCamera;
-};
-
-const CharacterCase characterCases[] = {
-    {'x', &ViewerState::angleX, -0.5f, false},
-    {'X', &ViewerState::angleX, 0.5f, false},
-    {'y', &ViewerState::angleY, -0.5f, false},
-    {'Y', &ViewerState::angleY, 0.5f, false},
-    {'z', &ViewerState::angleZ, -0.5f, false},
-    {'Z', &ViewerState::angleZ, 0.5f, false},
-    {'b', &ViewerState::angleX, -90.0f, false},
-    {'B', &ViewerState::angleX, 90.0f, false},
-    {'n', &ViewerState::angleY, -90.0f, false},
-    {'N', &ViewerState::angleY, 90.0f, false},
-    {'m', &ViewerState::angleZ, -90.0f, false},
-    {'M', &ViewerState::angleZ, 90.0f, false},
-    {'j', &ViewerState::eyeX, -0.2f, true},
-    {'J', &ViewerState::eyeX, 0.2f, true},
-    {'k', &ViewerState::eyeY, -0.2f, true},
-    {'K', &ViewerState::eyeY, 0.2f, true},
-    {'l', &ViewerState::eyeZ, -0.2f, true},
-    {'L', &ViewerState::eyeZ, 0.2f, true},
-    // Unbound characters: digits, space, Escape, NUL, DEL, 255, and letters of no command.
-    {'0', nullptr, 0, false},
-    {'9', nullptr, 0, false},
-    {' ', nullptr, 0, false},
-    {27, nullptr, 0, false},
-    {0, nullptr, 0, false},
-    {127, nullptr, 0, false},
-    {255, nullptr, 0, false},
-    {'a', nullptr, 0, false},
-    {'q', nullptr, 0, false},
-    {'\r', nullptr, 0, false},
-    {'+', nullptr, 0, false},
-};
-
-TEST(CharacterKeys, EachMovesOnlyItsFieldByItsStep) {
-    for (const CharacterCase& c : characterCases) {
-        viewerState() = distinctStart;
-        const bool rebuilds = applyCharacterKey(c.key);
-        ViewerState expected = distinctStart;
-        if (c.field != nullptr) {
-            expected.*c.field = distinctStart.*c.field + c.step;
-        }
-        expectSameState(viewerState(), expected, describe(c.key));
-        EXPECT_EQ(rebuilds, c.rebuildsCamera) << describe(c.key);
-    }
-}
-
-TEST(CharacterKeys, BothResetKeysZeroEverythingAndRebuildTheCamera) {
-    for (unsigned char key : {'o', 'O'}) {
-        viewerState() = distinctStart;
-        EXPECT_TRUE(applyCharacterKey(key));
-        expectSameState(viewerState(), ViewerState{}, describe(key));
-    }
-}
-
-TEST(CharacterKeys, EveryUnboundCharacterChangesNothing) {
-    const std::string bound = "xXyYzZbBnNmMjJkKlLoO";
-    for (int key = 0; key < 256; ++key) {
-        if (bound.find(static_cast<char>(key)) != std::string::npos) {
-            continue;
-        }
-        viewerState() = distinctStart;
-        EXPECT_FALSE(applyCharacterKey(static_cast<unsigned char>(key))) << describe(key);
-        expectSameState(viewerState(), distinctStart, describe(key));
-    }
-}
-
-struct SpecialCase {
-    int key;
-    Field field;
-    float step;
-};
-
-const SpecialCase specialCases[] = {
-    {GLUT_KEY_LEFT, &ViewerState::translateX, -0.1f},
-    {GLUT_KEY_RIGHT, &ViewerState::translateX, 0.1f},
-    {GLUT_KEY_UP, &ViewerState::translateY, 0.1f},
-    {GLUT_KEY_DOWN, &ViewerState::translateY, -0.1f},
-    {GLUT_KEY_PAGE_UP, &ViewerState::translateZ, -0.1f},
-    {GLUT_KEY_PAGE_DOWN, &ViewerState::translateZ, 0.1f},
-    {GLUT_KEY_F1, nullptr, 0},
-    {GLUT_KEY_F12, nullptr, 0},
-    {GLUT_KEY_HOME, nullptr, 0},
-    {GLUT_KEY_END, nullptr, 0},
-    {GLUT_KEY_INSERT, nullptr, 0},
-    {0, nullptr, 0},
-    {99, nullptr, 0},
-    {255, nullptr, 0},
-};
-
-TEST(SpecialKeys, EachMovesOnlyItsTranslationByTheStep) {
-    for (const SpecialCase& c : specialCases) {
-        viewerState() = distinctStart;
-        applySpecialKey(c.key);
-        ViewerState expected = distinctStart;
-        if (c.field != nullptr) {
-            expected.*c.field = distinctStart.*c.field + c.step;
-        }
-        expectSameState(viewerState(), expected, describe(c.key));
+// Every one of the 512 codes, bound or not: exactly the model's change (its field by its step, or
+// all nine to 0 for a reset, or nothing) and its camera flag.
+TEST(Keys, EachMovesOnlyItsFieldByItsStep) {
+    for (const model::Key key : model::everyKey()) {
+        viewerState() = stateOf(distinctStart);
+        const bool placesCamera = press(key);
+        EXPECT_TRUE(stateIs(model::apply(distinctStart, key))) << model::describe(key);
+        EXPECT_EQ(placesCamera, model::placesCamera(key)) << model::describe(key);
     }
 }
 
 struct RepeatCase {
-    const char* name;
-    int presses;
-    bool special;
-    int key;
-    Field field;
-    float expected;
+    const char* name = "";
+    int presses = 0;
+    model::Key key;
+    float model::Values::*field = nullptr;
+    float expected = 0;
 };
 
 // The steps are single-precision constants and each result is rounded to single precision.
 const RepeatCase repeatCases[] = {
-    {"ten tenths give the float after 1", 10, true, GLUT_KEY_RIGHT, &ViewerState::translateX,
+    {"ten tenths give the float after 1", 10, model::specialKey(model::keyRight), &model::Values::translateX,
      std::nextafter(1.0f, 2.0f)},
-    {"five fifths give exactly 1", 5, false, 'J', &ViewerState::eyeX, 1.0f},
-    {"four quarter turns give 360", 4, false, 'B', &ViewerState::angleX, 360.0f},
-    {"angles are not wrapped", 9, false, 'N', &ViewerState::angleY, 810.0f},
-    {"angles fall below -360", 5, false, 'm', &ViewerState::angleZ, -450.0f},
+    {"five fifths give exactly 1", 5, model::character('J'), &model::Values::eyeX, 1.0f},
+    {"four quarter turns give 360", 4, model::character('B'), &model::Values::angleX, 360.0f},
+    {"angles are not wrapped", 9, model::character('N'), &model::Values::angleY, 810.0f},
+    {"angles fall below -360", 5, model::character('m'), &model::Values::angleZ, -450.0f},
 };
 
 TEST(RepeatedKeys, AccumulateInSinglePrecision) {
     for (const RepeatCase& c : repeatCases) {
         resetViewer();
+        model::Values expected;
         for (int i = 0; i < c.presses; ++i) {
-            if (c.special) {
-                applySpecialKey(c.key);
-            } else {
-                applyCharacterKey(static_cast<unsigned char>(c.key));
-            }
+            press(c.key);
+            expected = model::apply(expected, c.key);
         }
-        EXPECT_EQ(viewerState().*c.field, c.expected) << c.name;
+        EXPECT_EQ(valuesOf(viewerState()).*c.field, c.expected) << c.name;
+        EXPECT_EQ(expected.*c.field, c.expected) << c.name << ", in the model";
     }
     EXPECT_EQ(std::nextafter(1.0f, 2.0f), 1.0000001f);
 }
 
+const model::Key lower = model::character('l'), raise = model::character('L');
+
+float stepOf(model::Key key) { return model::ruleFor(key)->step; }
+
 TEST(EyeFloor, SeventyOnePressesApproachThenTheEyeStops) {
     resetViewer();
+    model::Values expected;
     for (int i = 0; i < 71; ++i) {
         const float before = viewerState().eyeZ;
-        EXPECT_TRUE(applyCharacterKey('l'));
+        EXPECT_TRUE(press(lower));
+        expected = model::apply(expected, lower);
+        EXPECT_TRUE(stateIs(expected)) << "press " << i + 1;
         EXPECT_LT(viewerState().eyeZ, before) << "press " << i + 1;
     }
     const float floor = viewerState().eyeZ;
     EXPECT_NEAR(floor, -14.19999f, 1e-5f);
-    EXPECT_GE(double{floor} + 15.0, 0.8);
+    EXPECT_GE(double{floor} + model::restingEyeZ, 0.8);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_TRUE(applyCharacterKey('l')) << "a refused step still rebuilds the camera";
+        EXPECT_TRUE(press(lower)) << "a refused step still rebuilds the camera";
         EXPECT_EQ(viewerState().eyeZ, floor);
     }
-    applyCharacterKey('L');
-    EXPECT_EQ(viewerState().eyeZ, floor + 0.2f);
+    press(raise);
+    EXPECT_EQ(viewerState().eyeZ, floor + stepOf(raise));
 }
 
-TEST(EyeFloor, ExactlyMinusFourteenIsStillLowered) {
+TEST(EyeFloor, ExactlyTheFloorIsStillLowered) {
     resetViewer();
-    viewerState().eyeZ = -14.0f;
-    applyCharacterKey('l');
-    EXPECT_EQ(viewerState().eyeZ, -14.0f - 0.2f);
-    viewerState().eyeZ = std::nextafter(-14.0f, -15.0f);
-    applyCharacterKey('l');
-    EXPECT_EQ(viewerState().eyeZ, std::nextafter(-14.0f, -15.0f));
+    viewerState().eyeZ = model::eyeZFloor;
+    press(lower);
+    EXPECT_EQ(viewerState().eyeZ, model::eyeZFloor + stepOf(lower));
+    const float below = std::nextafter(model::eyeZFloor, -15.0f);
+    viewerState().eyeZ = below;
+    press(lower);
+    EXPECT_EQ(viewerState().eyeZ, below);
 }
 
 TEST(EyeFloor, RaisingHasNoLimit) {
     resetViewer();
     viewerState().eyeZ = 1.0e6f;
-    applyCharacterKey('L');
-    EXPECT_EQ(viewerState().eyeZ, 1.0e6f + 0.2f);
+    press(raise);
+    EXPECT_EQ(viewerState().eyeZ, 1.0e6f + stepOf(raise));
 }
 }  // namespace

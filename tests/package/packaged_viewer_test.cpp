@@ -15,7 +15,7 @@ TEST_F(PackagedViewer, ShowsTheStartPictureAndExitsCleanlyWhenClosed) {
     ViewerOptions options;
     options.program = program;
     ASSERT_NO_FATAL_FAILURE(start(options));
-    EXPECT_TRUE(showsAxes(ViewSettings{}, "start"));
+    EXPECT_TRUE(showsAxes(model::Values{}, "start"));
     ASSERT_TRUE(closeWindow(*viewer));
     const ExitStatus status = waitForExit(*viewer);
     EXPECT_TRUE(status.exited && status.code == 0) << describe(status);

@@ -11,9 +11,9 @@
 #include "scene/axes_scene.h"
 #include "scene/view.h"
 #include "scene/viewer_state.h"
-#include "support/closed_form.h"
 #include "support/gl_window.h"
 #include "support/picture.h"
+#include "support/viewer_model.h"
 
 namespace {
 struct Size {
@@ -55,10 +55,9 @@ TEST_F(ExtremeSizes, ViewportAsAskedProjectionFiniteAndNoError) {
         }
         // A width of 0 makes the aspect 0, which has no perspective: only finiteness is asked then.
         if (size.width > 0) {
-            const double aspect = static_cast<double>(size.width) / std::max(size.height, 1);
-            EXPECT_TRUE(matrixNear(projection, perspective(75.0, aspect, 0.1, 100.0)));
+            EXPECT_TRUE(matrixNear(projection, model::projectionFor(size.width, size.height)));
         }
-        EXPECT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX), lookAt(0, 0, 15, 0, 0, 0, 0, 1, 0)));
+        EXPECT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX), model::viewFor({})));
 
         drawScene();
         EXPECT_TRUE(modelviewCurrentWithoutError()) << "after a frame at this size";

@@ -1,4 +1,4 @@
-// Viewport, projection and camera after a reshape, against the closed-form matrices.
+// Viewport, projection and camera after a reshape, against the closed-form matrices of the viewer model.
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include "scene/viewer_state.h"
 #include "support/closed_form.h"
 #include "support/gl_window.h"
+#include "support/viewer_model.h"
 
 namespace {
 struct SizeCase {
@@ -36,7 +37,8 @@ TEST_F(Reshape, ViewportAndProjectionFollowTheWindow) {
         EXPECT_TRUE(modelviewCurrentWithoutError());
         EXPECT_TRUE(viewportIs(c.width, c.height));
         const auto projection = currentMatrix(GL_PROJECTION_MATRIX);
-        EXPECT_TRUE(matrixNear(projection, perspective(75.0, c.aspect, 0.1, 100.0)));
+        EXPECT_TRUE(matrixNear(projection, perspective(model::fieldOfViewDegrees, c.aspect,
+                                                       model::nearDistance, model::farDistance)));
         for (float element : projection) {
             EXPECT_TRUE(std::isfinite(element));
         }
@@ -64,7 +66,7 @@ TEST_F(Reshape, ModelviewIsTheCameraAtTheEyeLookingAtTheOrigin) {
         reshapeWindow(900, 600);
         EXPECT_TRUE(modelviewCurrentWithoutError());
         EXPECT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX),
-                               lookAt(e.eyeX, e.eyeY, double{e.eyeZ} + 15.0, 0, 0, 0, 0, 1, 0)));
+                               model::viewFor({0, 0, 0, 0, 0, 0, e.eyeX, e.eyeY, e.eyeZ})));
         EXPECT_EQ(viewerState().eyeZ, e.eyeZ) << "a reshape keeps the eye";
     }
 }
@@ -76,6 +78,7 @@ TEST_F(Reshape, ApplyViewReplacesWhateverTheModelviewHeld) {
     viewerState().eyeY = -0.4f;
     applyView();
     EXPECT_TRUE(modelviewCurrentWithoutError());
-    EXPECT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX), lookAt(0, -0.4f, 15, 0, 0, 0, 0, 1, 0)));
+    EXPECT_TRUE(
+        matrixNear(currentMatrix(GL_MODELVIEW_MATRIX), model::viewFor({0, 0, 0, 0, 0, 0, 0, -0.4f, 0})));
 }
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "scene/viewer_state.h"
+#include "support/state_check.h"
 
 namespace {
 // Nine 32-bit floats in the order translation, angles, eye.
@@ -15,19 +16,12 @@ static_assert(offsetof(ViewerState, angleZ) == 5 * sizeof(float));
 static_assert(offsetof(ViewerState, eyeX) == 6 * sizeof(float));
 static_assert(offsetof(ViewerState, eyeZ) == 8 * sizeof(float));
 
-void expectAllZero(const ViewerState& s) {
-    const float* values = &s.translateX;
-    for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(values[i], 0.0f) << "field " << i;
-    }
-}
-
 // Declared first so that it also holds when every test runs in one process.
-TEST(ViewerState, StartsWithEveryValueZero) { expectAllZero(viewerState()); }
+TEST(ViewerState, StartsWithEveryValueZero) { EXPECT_TRUE(stateIs(model::Values{})); }
 
 TEST(ViewerState, ResetSetsEveryValueToZero) {
     viewerState() = {1.5f, -2, 3, 720.5f, -90, 0.5f, 7, -8, -14.2f};
     resetViewer();
-    expectAllZero(viewerState());
+    EXPECT_TRUE(stateIs(model::Values{}));
 }
 }  // namespace

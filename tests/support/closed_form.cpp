@@ -89,11 +89,3 @@ std::array<double, 4> transform(const Matrix4& m, const std::array<double, 4>& v
     }
     return r;
 }
-
-WindowPoint project(const Matrix4& projection, const Matrix4& view, double x, double y, double z, int width,
-                    int height) {
-    const auto clip = transform(projection, transform(view, {x, y, z, 1.0}));
-    const double ndcX = clip[0] / clip[3];
-    const double ndcY = clip[1] / clip[3];
-    return {(ndcX + 1.0) * width / 2.0, (1.0 - ndcY) * height / 2.0};
-}

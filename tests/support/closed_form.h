@@ -21,8 +21,3 @@ std::array<double, 4> transform(const Matrix4& m, const std::array<double, 4>& v
 struct WindowPoint {
     double x, y;  // pixels, from the window's top-left corner
 };
-
-// Where a point lands in a width × height window: projection · view · point, the perspective
-// divide, then the viewport transform.
-WindowPoint project(const Matrix4& projection, const Matrix4& view, double x, double y, double z, int width,
-                    int height);

@@ -1,30 +1,54 @@
 // The built program under valgrind's memcheck for a whole session on a private X server: start, a
-// few hundred mixed keys, a resize and closing the window, then memcheck's verdict at exit. Errors
-// and definitely lost memory count unless the checked-in suppressions (Mesa, X, GLUT) name them.
-// Limit: slow by nature, so the session is kept short and its waits are long.
+// few hundred mixed keys (every bound one among them), a resize and closing the window, then memcheck's
+// verdict at exit. Errors and definitely lost memory count unless the checked-in suppressions (Mesa, X, GLUT)
+// name them. Limit: slow by nature, so the session is kept short and its waits are long.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "e2e/driver.h"
+#include "e2e/expected.h"
+#include "support/viewer_model.h"
 
 namespace {
 // memcheck's exit status when it found errors: nothing the program returns by itself.
 constexpr int memcheckErrorStatus = 99;
 
-// Every binding in both cases, the special keys, keys bound to nothing, resets in between, and
-// enough "l" to reach the eye's floor: 316 keys.
+// Keys the viewer binds nothing to.
+std::vector<Keysym> unboundKeys() {
+    return parseKeys(
+        std::vector<std::string>{"F1", "Home", "End", "Insert", "Escape", "space", "Tab", "09aq+"});
+}
+
+// Every key the viewer model binds, five times over (so both cases of every letter, the arrow and
+// page keys and the resets in between), then enough "l" to reach the eye's floor, the keys bound to
+// nothing, and more turns, moves and a reset: some 330 keys.
 std::vector<Keysym> mixedKeys() {
-    return parseKeys(std::vector<std::string>{
-        "xXyYzZ*5", "bBnNmM*3",   "jJkKL*5", "l*80",   "Right*10", "Left*5", "Up*10",  "Down*5",
-        "PageUp*5", "PageDown*5", "F1",      "Home",   "End",      "Insert", "Escape", "space",
-        "Tab",      "09aq+",      "o",       "XYZ*20", "JK*10",    "O",      "NBl*3",  "Right*20"});
+    std::vector<Keysym> keys;
+    for (int round = 0; round < 5; ++round) {
+        for (const model::KeyRule& rule : model::keyRules) {
+            keys.push_back(keysymFor(rule.key));
+        }
+    }
+    for (const std::vector<Keysym>& more :
+         {parseKeys("l*80"), unboundKeys(),
+          parseKeys(std::vector<std::string>{"XYZ*20", "JK*10", "O", "NBl*3", "Right*20"})}) {
+        keys.insert(keys.end(), more.begin(), more.end());
+    }
+    return keys;
 }
 
 TEST(Memcheck, AWholeSessionHasNoErrorAndLosesNoMemoryOfOurs) {
     const std::vector<Keysym> keys = mixedKeys();
     ASSERT_FALSE(keys.empty());
+    ASSERT_EQ(std::count(keys.begin(), keys.end(), Keysym{0}), 0) << "a bound key without a keysym";
+    for (const Keysym key : unboundKeys()) {
+        const std::optional<model::Key> glutKey = glutKeyFor(key);
+        ASSERT_TRUE(!glutKey || model::ruleFor(*glutKey) == nullptr) << keyName(key) << " is bound";
+    }
 
     ViewerOptions options;
     options.launchPrefix = {

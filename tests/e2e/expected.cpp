@@ -1,0 +1,100 @@
+// The keysym-to-GLUT-key table, and the failure report's files in the build tree.
+#include "e2e/expected.h"
+
+#include <X11/keysym.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+struct NamedKey {
+    Keysym keysym = 0;
+    model::Key key;
+};
+
+// Every key other than the printable characters that GLUT reports to the program.
+const NamedKey namedKeys[] = {
+    {XK_Left, model::specialKey(model::keyLeft)},
+    {XK_Up, model::specialKey(model::keyUp)},
+    {XK_Right, model::specialKey(model::keyRight)},
+    {XK_Down, model::specialKey(model::keyDown)},
+    {XK_Page_Up, model::specialKey(model::keyPageUp)},      // also XK_Prior
+    {XK_Page_Down, model::specialKey(model::keyPageDown)},  // also XK_Next
+    {XK_Home, model::specialKey(model::keyHome)},
+    {XK_End, model::specialKey(model::keyEnd)},
+    {XK_Insert, model::specialKey(model::keyInsert)},
+    {XK_Escape, model::character(27)},
+    {XK_Tab, model::character('\t')},
+    {XK_Return, model::character('\r')},
+    {XK_BackSpace, model::character('\b')},
+    {XK_Delete, model::character(127)},
+};
+
+bool isPrintable(Keysym keysym) { return keysym >= XK_space && keysym <= XK_asciitilde; }
+
+std::string fileName(const std::string& name) {
+    std::string safe;
+    for (const char c : name) {
+        safe += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' ? c : '_';
+    }
+    return safe;
+}
+
+#ifndef QUORVANE_E2E_PICTURES
+#define QUORVANE_E2E_PICTURES "e2e-pictures"
+#endif
+}  // namespace
+
+std::optional<model::Key> glutKeyFor(Keysym keysym) {
+    if (isPrintable(keysym)) {
+        return model::character(static_cast<unsigned char>(keysym));
+    }
+    if (keysym >= XK_F1 && keysym <= XK_F12) {
+        return model::specialKey(model::keyF1 + static_cast<int>(keysym - XK_F1));
+    }
+    const auto named = std::find_if(std::begin(namedKeys), std::end(namedKeys),
+                                    [&](const NamedKey& k) { return k.keysym == keysym; });
+    return named == std::end(namedKeys) ? std::nullopt : std::optional<model::Key>(named->key);
+}
+
+Keysym keysymFor(model::Key key) {
+    if (!key.special && isPrintable(static_cast<Keysym>(key.code))) {
+        return static_cast<Keysym>(key.code);
+    }
+    if (key.special && key.code >= model::keyF1 && key.code <= model::keyF12) {
+        return XK_F1 + static_cast<Keysym>(key.code - model::keyF1);
+    }
+    const auto named = std::find_if(std::begin(namedKeys), std::end(namedKeys),
+                                    [&](const NamedKey& k) { return k.key == key; });
+    return named == std::end(namedKeys) ? 0 : named->keysym;
+}
+
+model::Values valuesAfter(const std::vector<Keysym>& keys, model::Values start) {
+    for (const Keysym keysym : keys) {
+        if (const std::optional<model::Key> key = glutKeyFor(keysym)) {
+            start = model::apply(start, *key);
+        }
+    }
+    return start;
+}
+
+std::string savePicture(const std::string& name, const Picture& picture) {
+    const std::string directory = QUORVANE_E2E_PICTURES;
+    mkdir(directory.c_str(), 0755);
+    const std::string path = directory + "/" + fileName(name) + ".png";
+    return writePng(path, picture) ? path : "";
+}
+
+std::string judgeAndReport(const std::string& name, const Picture& actual, const model::Values& values) {
+    const Judgement judgement = judgePicture(actual, values);
+    if (judgement.ok()) {
+        return "";
+    }
+    const std::string actualPath = savePicture(name + "-actual", actual);
+    const std::string overlayPath =
+        savePicture(name + "-expected-overlay", expectedOverlay(actual, values, judgement));
+    return "the picture is not the expected one:\n" + judgement.summary() +
+           "  actual picture: " + actualPath +
+           "\n  expected overlay (expected lines pale, expected dots yellow, faults magenta): " + overlayPath;
+}

@@ -1,0 +1,28 @@
+// What the window should show after keys typed as X keysyms: each keysym as GLUT reports it to the
+// program, the viewer model's values after them, and the pictures a failing case leaves behind.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/driver.h"
+#include "support/picture_judge.h"
+#include "support/viewer_model.h"
+
+// The key GLUT hands the program for an X keysym: printable ASCII as that character, Escape, Tab,
+// Return, BackSpace and Delete as their control characters, the arrow, page, Home, End, Insert and
+// function keys as GLUT's special-key codes; no key for any other keysym.
+std::optional<model::Key> glutKeyFor(Keysym keysym);
+// The keysym that types `key`; 0 when no keysym does.
+Keysym keysymFor(model::Key key);
+
+// The model's values after the keys, from `start`.
+model::Values valuesAfter(const std::vector<Keysym>& keys, model::Values start = model::Values{});
+
+// Writes `picture` as <build tree>/e2e-pictures/<name>.png and returns the path ("" on failure).
+std::string savePicture(const std::string& name, const Picture& picture);
+
+// Judges the picture; on failure saves it and its overlay under `name` and names both files in
+// the returned message. Empty when the picture is right.
+std::string judgeAndReport(const std::string& name, const Picture& actual, const model::Values& values);

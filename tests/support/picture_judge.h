@@ -1,0 +1,35 @@
+// The picture judge: holds a picture read from a window against the six half-axes as the viewer
+// model projects them for the picture's size. It allows a pixel or two, since smoothed lines come
+// out about two pixels wide, and it needs neither a test framework nor a way of reading windows.
+//
+// Limits: where a dotted half's first vertex lies outside the view, the phase of its dots is not
+// predicted (it depends on where the renderer clips), only their spacing is checked; halves that
+// project shorter than a few pixels (seen end-on) are checked only by the stray-pixel rule.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/picture.h"
+#include "support/viewer_model.h"
+
+struct Judgement {
+    bool ok() const { return faults.empty(); }
+    std::vector<std::string> faults;  // the first few, in words
+    struct Spot {
+        int x, y;
+    };
+    std::vector<Spot> spots;  // where the faults are, for the overlay
+    std::string summary() const;
+};
+
+// Solid halves: every sample along them has a pixel of their colour within two pixels, except
+// where a later-drawn segment crosses. Dotted halves: lit where the set bits of the model's
+// stipple pattern fall, one pixel for each bit in every 16 × factor counted from the first vertex,
+// and dark between. Everywhere: every lit pixel is pure green, red or blue and lies near a
+// half-axis of its colour.
+Judgement judgePicture(const Picture& actual, const model::Values& values);
+
+// The actual picture dimmed, with the expected halves' centre lines and dot positions drawn over
+// it and the faults marked in magenta.
+Picture expectedOverlay(const Picture& actual, const model::Values& values, const Judgement& judgement);
