@@ -79,10 +79,15 @@ case $case in
     [[ $(calls apt-get) == "$expected" ]] || fail "apt-get was called as: $(calls apt-get)"
     ;;
   no-display)
-    # Unset, a display where nothing answers, and a -display argument that overrides DISPLAY.
+    # Unset, a display where nothing answers, one whose socket is left over from a server that
+    # has gone, and a -display argument that overrides DISPLAY.
     silent=$((5000 + RANDOM % 900))
-    while [[ -e /tmp/.X11-unix/X$silent ]]; do silent=$((silent + 1)); done
-    for setting in "-u DISPLAY" "DISPLAY=:$silent" "DISPLAY=$display -- -display :$silent"; do
+    while [[ -e /tmp/.X11-unix/X$silent || -e /tmp/.X11-unix/X$((silent + 1)) ]]; do silent=$((silent + 2)); done
+    stale=$((silent + 1))
+    perl -MSocket -e 'my $s; socket($s, AF_UNIX, SOCK_STREAM, 0) && bind($s, pack_sockaddr_un($ARGV[0])) or die "$!\n"' \
+      "/tmp/.X11-unix/X$stale"
+    trap 'kill "$server" 2>/dev/null || true; rm -f "/tmp/.X11-unix/X$stale"' EXIT
+    for setting in "-u DISPLAY" "DISPLAY=:$silent" "DISPLAY=:$stale" "DISPLAY=$display -- -display :$silent"; do
       read -r -a words <<<"$setting"
       run "${words[@]}"
       ((status != 0)) || fail "[$setting] tools/run succeeded without a display"
