@@ -28,5 +28,6 @@ void applyView() {
     const ViewerState& s = viewerState();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    gluLookAt(s.eyeX, s.eyeY, double{s.eyeZ} + eyeRestingZ, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+    gluLookAt(static_cast<double>(s.eyeX), static_cast<double>(s.eyeY),
+              static_cast<double>(s.eyeZ) + eyeRestingZ, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
 }

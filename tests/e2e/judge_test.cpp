@@ -17,9 +17,7 @@ struct Tampering {
     model::Values judgedAgainst;
 };
 
-void setPixel(Picture& p, int x, int y, Rgb colour) {
-    p.pixels[static_cast<std::size_t>(y) * p.width + x] = colour;
-}
+void setPixel(Picture& p, int x, int y, Rgb colour) { p.pixels[p.indexOf(x, y)] = colour; }
 
 // The rows the horizontal x axis lights at the start: the two beside the origin's row boundary.
 std::vector<int> xAxisRows(const WindowPoint& origin) {

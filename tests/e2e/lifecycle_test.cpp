@@ -61,7 +61,7 @@ TEST_P(WithoutDisplay, EndsWithGlutsOwnMessageAndANonZeroStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, WithoutDisplay, ::testing::ValuesIn(noDisplayCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // 2,000 keys with a known end: 100 x Right among turns that add up to whole turns about all three
 // axes (90 and 0.5 degree steps add exactly in single precision, so their order does not matter).

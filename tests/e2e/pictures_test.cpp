@@ -90,7 +90,7 @@ TEST_P(KeySequence, ShowsTheAxesWhereTheKeysPutThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeySequence, ::testing::ValuesIn(keyCases),
-                         [](const ::testing::TestParamInfo<KeyCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<KeyCase>& test) {
+                             return std::string(test.param.name);
                          });
 }  // namespace

@@ -64,7 +64,7 @@ TEST_P(CommandLine, OpensTheUsualWindowAndPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::ValuesIn(commandLineCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Keys the program binds nothing to: the picture stays, pixel for pixel, and the program runs on.
 const char* const unboundKeys[] = {"0123456789", "space",  "Escape", "F1",     "F12",       "Home", "End",
@@ -130,5 +130,5 @@ TEST_P(Resized, KeepsItsProportionsCentredAndGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Resized, ::testing::ValuesIn(resizeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 }  // namespace

@@ -81,7 +81,7 @@ TEST(EyeFloor, SeventyOnePressesApproachThenTheEyeStops) {
     }
     const float floor = viewerState().eyeZ;
     EXPECT_NEAR(floor, -14.19999f, 1e-5f);
-    EXPECT_GE(double{floor} + model::restingEyeZ, 0.8);
+    EXPECT_GE(static_cast<double>(floor) + model::restingEyeZ, 0.8);
     for (int i = 0; i < 5; ++i) {
         EXPECT_TRUE(press(lower)) << "a refused step still rebuilds the camera";
         EXPECT_EQ(viewerState().eyeZ, floor);

@@ -67,7 +67,7 @@ public:
     int mousePosition() { return static_cast<int>(draw(600)); }
 
 private:
-    std::uint32_t draw(std::uint32_t below) { return random_() % below; }
+    std::uint32_t draw(std::uint32_t below) { return static_cast<std::uint32_t>(random_() % below); }
 
     std::mt19937 random_;
     const std::vector<model::Key> stepping_ = steppingKeys();
@@ -102,12 +102,12 @@ bool chooseSeed(std::uint32_t& seed, std::string& refusal) {
 ::testing::AssertionResult cameraAsPredicted(const std::array<float, 16>& modelview,
                                              const model::Values& placed) {
     const Matrix4 expected = model::viewFor(placed);
-    const double eyeZ = double{placed.eyeZ} + model::restingEyeZ;
-    const double distance =
-        std::sqrt(double{placed.eyeX} * placed.eyeX + double{placed.eyeY} * placed.eyeY + eyeZ * eyeZ);
+    const auto eyeX = static_cast<double>(placed.eyeX), eyeY = static_cast<double>(placed.eyeY);
+    const double eyeZ = static_cast<double>(placed.eyeZ) + model::restingEyeZ;
+    const double distance = std::sqrt(eyeX * eyeX + eyeY * eyeY + eyeZ * eyeZ);
     const double tolerance = 2e-6 * std::max(1.0, distance);
     for (std::size_t i = 0; i < 16; ++i) {
-        if (!(std::fabs(modelview[i] - expected[i]) <= tolerance)) {
+        if (!(std::fabs(static_cast<double>(modelview[i]) - expected[i]) <= tolerance)) {
             return ::testing::AssertionFailure() << "modelview element " << i << " is " << modelview[i]
                                                  << ", the camera at the predicted eye gives " << expected[i];
         }

@@ -50,9 +50,9 @@ Matrix4 identity() {
 
 Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
     Matrix4 m{};
-    for (int col = 0; col < 4; ++col) {
-        for (int row = 0; row < 4; ++row) {
-            for (int k = 0; k < 4; ++k) {
+    for (std::size_t col = 0; col < 4; ++col) {
+        for (std::size_t row = 0; row < 4; ++row) {
+            for (std::size_t k = 0; k < 4; ++k) {
                 m[col * 4 + row] += a[k * 4 + row] * b[col * 4 + k];
             }
         }
@@ -63,7 +63,7 @@ Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
 Matrix4 rotation(int axis, double degrees) {
     const double pi = 3.14159265358979323846;
     const double c = std::cos(degrees * pi / 180.0), s = std::sin(degrees * pi / 180.0);
-    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    const auto i = static_cast<std::size_t>((axis + 1) % 3), j = static_cast<std::size_t>((axis + 2) % 3);
     Matrix4 m = identity();
     m[i * 4 + i] = c;
     m[i * 4 + j] = s;
@@ -82,8 +82,8 @@ Matrix4 translation(double x, double y, double z) {
 
 std::array<double, 4> transform(const Matrix4& m, const std::array<double, 4>& v) {
     std::array<double, 4> r{};
-    for (int row = 0; row < 4; ++row) {
-        for (int col = 0; col < 4; ++col) {
+    for (std::size_t row = 0; row < 4; ++row) {
+        for (std::size_t col = 0; col < 4; ++col) {
             r[row] += m[col * 4 + row] * v[col];
         }
     }

@@ -73,7 +73,7 @@ std::array<float, 16> currentMatrix(unsigned int whichMatrix) {
 ::testing::AssertionResult matrixNear(const std::array<float, 16>& actual, const Matrix4& expected) {
     for (std::size_t i = 0; i < 16; ++i) {
         const double tolerance = 4e-7 * std::max(1.0, std::fabs(expected[i]));
-        if (!(std::fabs(actual[i] - expected[i]) <= tolerance)) {
+        if (!(std::fabs(static_cast<double>(actual[i]) - expected[i]) <= tolerance)) {
             return ::testing::AssertionFailure()
                    << "element " << i << " is " << actual[i] << ", expected " << expected[i];
         }

@@ -26,14 +26,15 @@ Picture readDrawable(Display* display, Drawable drawable, int x, int y, int widt
     if (image == nullptr) {
         return {};
     }
-    Picture picture{width, height, std::vector<Rgb>(static_cast<std::size_t>(width) * height)};
+    Picture picture{width, height,
+                    std::vector<Rgb>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))};
     const int redShift = lowestSetBit(image->red_mask);
     const int greenShift = lowestSetBit(image->green_mask);
     const int blueShift = lowestSetBit(image->blue_mask);
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
             const unsigned long pixel = XGetPixel(image, column, row);
-            picture.pixels[static_cast<std::size_t>(row) * width + column] = {
+            picture.pixels[picture.indexOf(column, row)] = {
                 static_cast<std::uint8_t>((pixel & image->red_mask) >> redShift),
                 static_cast<std::uint8_t>((pixel & image->green_mask) >> greenShift),
                 static_cast<std::uint8_t>((pixel & image->blue_mask) >> blueShift)};
@@ -49,7 +50,8 @@ Picture readWindow(int width, int height) {
     XSync(display, False);
     Picture picture = readDrawable(display, glXGetCurrentDrawable(), 0, 0, width, height);
     if (picture.pixels.empty()) {
-        return Picture{width, height, std::vector<Rgb>(static_cast<std::size_t>(width) * height)};
+        return Picture{width, height,
+                       std::vector<Rgb>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))};
     }
     return picture;
 }
@@ -67,12 +69,12 @@ bool writePng(const std::string& path, const Picture& picture) {
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height),
+                 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < picture.height; ++y) {
-        png_write_row(png, reinterpret_cast<png_const_bytep>(
-                               &picture.pixels[static_cast<std::size_t>(y) * picture.width]));
+        png_write_row(png, reinterpret_cast<png_const_bytep>(&picture.pixels[picture.indexOf(0, y)]));
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);

@@ -15,7 +15,10 @@ struct Picture {
     int width = 0;
     int height = 0;
     std::vector<Rgb> pixels;
-    Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    std::size_t indexOf(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+    }
+    Rgb at(int x, int y) const { return pixels[indexOf(x, y)]; }
 };
 
 // The current GL window's pixels as the X server shows them, the frame last swapped in.

@@ -335,7 +335,7 @@ void judgeStrays(const Picture& picture, const Halves& expected, Findings& findi
 
 void plot(Picture& picture, int x, int y, Rgb colour) {
     if (x >= 0 && y >= 0 && x < picture.width && y < picture.height) {
-        picture.pixels[static_cast<std::size_t>(y) * picture.width + x] = colour;
+        picture.pixels[picture.indexOf(x, y)] = colour;
     }
 }
 

@@ -136,14 +136,16 @@ Matrix4 projectionFor(int width, int height) {
 }
 
 Matrix4 viewFor(const Values& values) {
-    return lookAt(values.eyeX, values.eyeY, double{values.eyeZ} + restingEyeZ, 0, 0, 0, 0, 1, 0);
+    return lookAt(static_cast<double>(values.eyeX), static_cast<double>(values.eyeY),
+                  static_cast<double>(values.eyeZ) + restingEyeZ, 0, 0, 0, 0, 1, 0);
 }
 
 Matrix4 modelTransformFor(const Values& v) {
-    Matrix4 m = rotation(0, v.angleX);
-    m = multiply(m, rotation(1, v.angleY));
-    m = multiply(m, rotation(2, v.angleZ));
-    return multiply(m, translation(v.translateX, v.translateY, v.translateZ));
+    const auto d = [](float value) { return static_cast<double>(value); };
+    Matrix4 m = rotation(0, d(v.angleX));
+    m = multiply(m, rotation(1, d(v.angleY)));
+    m = multiply(m, rotation(2, d(v.angleZ)));
+    return multiply(m, translation(d(v.translateX), d(v.translateY), d(v.translateZ)));
 }
 
 const std::array<HalfAxis, 6> halfAxes = {{
