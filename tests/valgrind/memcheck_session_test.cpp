@@ -1,7 +1,8 @@
 // The built program under valgrind's memcheck for a whole session on a private X server: start, a
 // few hundred mixed keys, a resize and closing the window, then memcheck's verdict at exit. Errors
 // and definitely lost memory count unless the checked-in suppressions (Mesa, X, GLUT) name them.
-// Limit: slow by nature, so the session is kept short and its waits are long.
+// Limit: slow by nature, so the session is kept short and its waits are long; they end at once
+// when the program ends or its window is not the one expected.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,8 +48,10 @@ TEST(Memcheck, AWholeSessionHasNoErrorAndLosesNoMemoryOfOurs) {
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
 
     ASSERT_TRUE(pressKeys(viewer, keys));
-    ASSERT_TRUE(waitUntilDrawn(viewer)) << "no frame after the keys";
-    ASSERT_TRUE(resizeWindow(viewer, 900, 500)) << "not resized and drawn";
+    ASSERT_TRUE(waitUntilDrawn(viewer)) << "no frame after the keys: " << viewer.waitFailure << "\n"
+                                        << capturedStderr(viewer);
+    ASSERT_TRUE(resizeWindow(viewer, 900, 500)) << "not resized and drawn: " << viewer.waitFailure << "\n"
+                                                << capturedStderr(viewer);
     ASSERT_TRUE(closeWindow(viewer));
     const ExitStatus status = waitForExit(viewer);
 
