@@ -752,7 +752,7 @@ Picture readPicture(Viewer& viewer) {
         return {};
     }
     lastXError = 0;
-    const Picture onScreen = readDrawable(display, viewer.window, left, top, right - left, bottom - top);
+    Picture onScreen = readDrawable(display, viewer.window, left, top, right - left, bottom - top);
     if (onScreen.pixels.empty() || (left == 0 && top == 0 && right == g.width && bottom == g.height)) {
         return onScreen;
     }
