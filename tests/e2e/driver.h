@@ -163,8 +163,10 @@ bool pressKeys(Viewer& viewer, const std::vector<Keysym>& keys);
 
 // Frames. A frame is one damage report from the X server on the program's window (the last
 // rectangle of a run), which is one buffer swap: Mesa's software rasteriser puts each frame with one
-// image. (Xlib splits an image over its request size, 16 MiB, so a window of more than 4 Mi pixels
-// counts more than one report per swap.) Each frame's time is when the driver took in the report.
+// image. Each frame's time is when the driver took in the report. Limits: watched from its creation,
+// a window may also report the server's first showing of it (black) before any swap; and Xlib
+// splits an image over its request size (16 MiB), so a window of more than 4 Mi pixels can report
+// more than once per swap.
 // The times of the frames since the window was found, or created when watched from its creation.
 const std::vector<std::chrono::steady_clock::time_point>& frameTimes(const Viewer& viewer);
 // The last key, resize, move or redraw request: when the driver sent it, and how many frames had
