@@ -11,7 +11,8 @@ namespace {
 unsigned int keyCount = 0;
 
 void clearAndSwap() {
-    glClearColor((keyCount & 0xffu) / 255.0f, ((keyCount >> 8) & 0xffu) / 255.0f, 0, 0);
+    glClearColor(static_cast<float>(keyCount & 0xffu) / 255.0f,
+                 static_cast<float>((keyCount >> 8) & 0xffu) / 255.0f, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glutSwapBuffers();
 }

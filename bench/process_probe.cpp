@@ -1,13 +1,13 @@
-// The CPU clock of another process, VmHWM, and the frame count file.
+// The CPU clock of another process, VmHWM, and the frame count.
 #include "process_probe.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <string>
 
 std::int64_t cpuTimeNs(pid_t pid) {
     clockid_t clock = 0;
@@ -31,11 +31,11 @@ long peakResidentKiB(pid_t pid) {
     return -1;
 }
 
+// A memory file, named for the program by its entry under /proc: nothing is left behind on disk,
+// even when the benchmark is killed.
 FrameCounter createFrameCounter() {
     FrameCounter counter;
-    const char* directory = std::getenv("TMPDIR");
-    std::string path = std::string(directory != nullptr ? directory : "/tmp") + "/quorvane-frames-XXXXXX";
-    const int fd = mkstemp(path.data());
+    const int fd = memfd_create("quorvane-frames", MFD_CLOEXEC);
     if (fd < 0) {
         return counter;
     }
@@ -43,11 +43,13 @@ FrameCounter createFrameCounter() {
     if (ftruncate(fd, sizeof(std::uint64_t)) == 0) {
         shared = mmap(nullptr, sizeof(std::uint64_t), PROT_READ, MAP_SHARED, fd, 0);
     }
-    close(fd);
-    counter.path = path;
-    if (shared != MAP_FAILED) {
-        counter.value = static_cast<const std::uint64_t*>(shared);
+    if (shared == MAP_FAILED) {
+        close(fd);
+        return counter;
     }
+    counter.fd = fd;
+    counter.path = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
+    counter.value = static_cast<const std::uint64_t*>(shared);
     return counter;
 }
 
@@ -59,8 +61,8 @@ void removeFrameCounter(FrameCounter& counter) {
     if (counter.value != nullptr) {
         munmap(const_cast<std::uint64_t*>(counter.value), sizeof(std::uint64_t));
     }
-    if (!counter.path.empty()) {
-        unlink(counter.path.c_str());
+    if (counter.fd >= 0) {
+        close(counter.fd);
     }
     counter = {};
 }

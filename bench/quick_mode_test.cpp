@@ -1,12 +1,16 @@
 // Runs the benchmark in its quick mode and reads its tab-separated file back: every figure must
 // have a value for quorvane and both baselines, and no flood may have lost a key. No time is judged.
+// The benchmark dies with the test process, and its output and file are memory files: a killed
+// run leaves nothing behind, in no temporary directory.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
+#include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -23,17 +27,61 @@ std::vector<std::string> fields(const std::string& line) {
     return parts;
 }
 
-std::string readAll(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+std::string readAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (off_t offset = 0;;) {
+        const ssize_t n = pread(fd, buffer, sizeof buffer, offset);
+        if (n <= 0) {
+            return text;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+        offset += n;
+    }
+}
+
+// A file that lives in memory only, and its name for another process of this user.
+struct MemoryFile {
+    int fd = memfd_create("quorvane-bench-test", MFD_CLOEXEC);
+    std::string path = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
+    MemoryFile() = default;
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    ~MemoryFile() { close(fd); }
+};
+
+// Runs the benchmark with its output going to `output`; its exit status, or -1.
+int runBenchmark(const std::vector<std::string>& arguments, const MemoryFile& output) {
+    std::vector<std::string> words = {BENCHMARK_RUNNER};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) {
+            _exit(127);
+        }
+        dup2(output.fd, STDOUT_FILENO);
+        dup2(output.fd, STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    if (child < 0 || waitpid(child, &wstatus, 0) != child) {
+        return -1;
+    }
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
 }
 
 // The figure lines by figure name: each the columns named in the header.
-std::map<std::string, std::map<std::string, std::string>> readFigures(const std::string& path) {
+std::map<std::string, std::map<std::string, std::string>> readFigures(const std::string& tsv) {
     std::map<std::string, std::map<std::string, std::string>> figures;
-    std::ifstream file(path);
+    std::istringstream file(tsv);
     std::string line;
     std::vector<std::string> header;
     while (std::getline(file, line)) {
@@ -59,17 +107,14 @@ bool isMeasurement(const std::string& text) {
 }
 
 TEST(BenchmarkQuickMode, ProducesEveryFigureForAllThreeProgramsAndLosesNoFloodKey) {
-    char directory[] = "/tmp/quorvane-bench-test-XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
-    const std::string tsv = std::string(directory) + "/figures.tsv";
-    const std::string log = std::string(directory) + "/output.txt";
-    const std::string command =
-        std::string("'") + BENCHMARK_RUNNER + "' --quick --tsv '" + tsv + "' >'" + log + "' 2>&1";
-    const int status = std::system(command.c_str());
-    const std::string output = readAll(log);
+    const MemoryFile tsv, log;
+    ASSERT_GE(tsv.fd, 0);
+    ASSERT_GE(log.fd, 0);
+    const int status = runBenchmark({"--quick", "--tsv", tsv.path}, log);
+    const std::string output = readAll(log.fd);
     EXPECT_EQ(status, 0) << output;
 
-    const auto figures = readFigures(tsv);
+    const auto figures = readFigures(readAll(tsv.fd));
     for (const char* figure :
          {"startup_ms", "key_to_frame_ms", "cpu_per_frame_us", "idle_cpu_ms", "peak_rss_kib",
           "flood_final_frame_ms", "flood_frames", "flood_runs_with_lost_keys"}) {
@@ -86,8 +131,5 @@ TEST(BenchmarkQuickMode, ProducesEveryFigureForAllThreeProgramsAndLosesNoFloodKe
             << output;
         EXPECT_GT(std::atof(figures.at("flood_frames").at(program).c_str()), 0) << program << "\n" << output;
     }
-    std::remove(tsv.c_str());
-    std::remove(log.c_str());
-    rmdir(directory);
 }
 }  // namespace

@@ -81,7 +81,7 @@ double ratio(const Figure& figure, const RunsByRound& numerator, const RunsByRou
 std::size_t runsDone(const RunsByRound& runs) {
     std::size_t done = 0;
     for (const std::optional<Figures>& f : runs) {
-        done += f ? 1 : 0;
+        done += f ? 1u : 0u;
     }
     return done;
 }

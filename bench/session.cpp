@@ -1,7 +1,8 @@
-// The steps of one run. The end-to-end driver starts the program and collects its end; the timed
-// parts go through the benchmark's own window watch, which sees the window from its creation on
-// and times every frame. A frame counts as visible once the X server reports the window damaged
-// by it. Every wait is bounded and generous; the times measured are reported, never judged here.
+// The steps of one run. The end-to-end driver starts the program on an X server of its own,
+// watches its window from its creation on, times every frame, types, reads and closes the window.
+// A frame counts as visible once the X server reports the window damaged by it. Every wait is
+// bounded and generous, and ends at once when the program has ended; the times measured are
+// reported, never judged here.
 #include "session.h"
 
 #include <algorithm>
@@ -13,10 +14,10 @@
 #include "median.h"
 #include "process_probe.h"
 #include "support/picture_judge.h"
-#include "support/virtual_display.h"
-#include "window_watch.h"
 
 namespace {
+using Clock = std::chrono::steady_clock;
+
 constexpr double windowTimeoutSeconds = 30;
 constexpr double frameTimeoutSeconds = 10;
 constexpr double floodTimeoutSeconds = 60;
@@ -27,18 +28,13 @@ constexpr auto floodQuiet = std::chrono::milliseconds(300);
 struct Run {
     const Program& program;
     const SessionSettings& settings;
-    VirtualDisplay server;
-    WindowWatch watch;
     FrameCounter counter;
-    std::unique_ptr<Viewer> viewer;  // the process: killed, if it still runs, when the run ends
-    Clock::time_point startedAt;     // just before the program was started
+    std::unique_ptr<Viewer> viewer;  // the process and its X server, ended with the run
     std::string error;
 
     Run(const Program& p, const SessionSettings& s) : program(p), settings(s) {}
     ~Run() {
         viewer.reset();
-        closeWatch(watch);
-        stopVirtualDisplay(server);
         removeFrameCounter(counter);
     }
     pid_t pid() const { return viewer ? viewer->pid : -1; }
@@ -46,6 +42,10 @@ struct Run {
 
 Clock::time_point after(double seconds) {
     return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+double secondsUntil(Clock::time_point deadline) {
+    return std::max(0.0, std::chrono::duration<double>(deadline - Clock::now()).count());
 }
 
 double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -71,28 +71,19 @@ bool showsStart(const Program& program, const Picture& picture) {
 }
 
 bool start(Run& run) {
-    run.server = startVirtualDisplay();
-    if (run.server.pid < 0) {
-        return fail(run, "Xvfb did not start");
-    }
-    std::string why;
-    if (!openWatch(run.watch, run.server.name, why)) {
-        return fail(run, why);
-    }
     run.counter = createFrameCounter();
     if (run.counter.value == nullptr) {
-        return fail(run, "cannot create the frame counter file");
+        return fail(run, "cannot create the frame counter");
     }
     ViewerOptions options;
     options.program = run.program.path;
-    options.startDisplay = false;
     options.waitForWindow = false;
-    options.setEnvironment = {{"DISPLAY", run.server.name},
-                              {"LD_PRELOAD", run.settings.frameCounterLibrary},
+    options.watchFromCreation = true;
+    options.timeoutSeconds = windowTimeoutSeconds;
+    options.setEnvironment = {{"LD_PRELOAD", run.settings.frameCounterLibrary},
                               {"QUORVANE_BENCH_FRAME_COUNTER", run.counter.path},
                               {"LIBGL_ALWAYS_SOFTWARE", "1"},
                               {"GALLIUM_DRIVER", "llvmpipe"}};
-    run.startedAt = Clock::now();
     run.viewer = std::make_unique<Viewer>(options);
     return run.viewer->ok() || fail(run, "cannot start " + run.program.path + ": " + run.viewer->failure);
 }
@@ -103,79 +94,54 @@ bool hasSwapped(const Run& run) { return framesCounted(run.counter) > 0; }
 
 // Figure 1. The window is watched from its creation, so no frame goes by unseen.
 bool awaitFirstFrame(Run& run, Figures& figures) {
-    WindowWatch& watch = run.watch;
+    Viewer& viewer = *run.viewer;
     const auto deadline = after(windowTimeoutSeconds);
-    bool focused = false;
-    std::uint64_t checkedAt = 0;
+    std::size_t checked = 0;
     while (Clock::now() < deadline) {
-        handleEvents(watch, std::min(deadline, after(0.05)));
-        if (!isRunning(*run.viewer)) {
-            return fail(run,
-                        "the program ended (" + describe(run.viewer->status) + ") before its first frame");
+        const bool newFrame = waitForFrames(viewer, checked + 1, std::min(0.05, secondsUntil(deadline)));
+        if (!isRunning(viewer)) {
+            return fail(run, "the program ended (" + describe(viewer.status) + ") before its first frame");
         }
-        if (!watch.mapped) {
+        // Drawn before the watch could see it (rare): timed from now.
+        const bool unseen = !newFrame && checked == 0 && hasSwapped(run);
+        if (!newFrame && !unseen) {
             continue;
         }
-        if (!focused) {
-            if (windowTitle(watch) != run.program.title) {
-                return fail(run, "the window is titled \"" + windowTitle(watch) + "\", not \"" +
-                                     run.program.title + "\"");
-            }
-            focusWindow(watch);
-            focused = true;
-            // Drawn before the watch could see it: rare, and then timed from now.
-            if (hasSwapped(run) && showsStart(run.program, readWindow(watch))) {
-                figures.startupMs = milliseconds(Clock::now() - run.startedAt);
-                return true;
-            }
+        checked = frameTimes(viewer).size();
+        if (windowTitle(viewer) != run.program.title) {
+            return fail(run, "the window is titled \"" + windowTitle(viewer) + "\", not \"" +
+                                 run.program.title + "\"");
         }
-        if (watch.framesSeen > checkedAt) {
-            checkedAt = watch.framesSeen;
-            const auto shownAt = watch.lastFrameAt;
-            if (hasSwapped(run) && showsStart(run.program, readWindow(watch))) {
-                figures.startupMs = milliseconds(shownAt - run.startedAt);
-                return true;
-            }
+        const auto shownAt = newFrame ? frameTimes(viewer).back() : Clock::now();
+        if (hasSwapped(run) && showsStart(run.program, readPicture(viewer))) {
+            figures.startupMs = milliseconds(shownAt - viewer.startedAt);
+            return true;
         }
     }
-    return fail(run, watch.window == 0 ? "no window appeared"
-                     : !watch.mapped   ? "the window was never mapped"
-                                       : "the start picture never appeared");
+    return fail(run, viewer.window == 0 ? "no window appeared" : "the start picture never appeared");
 }
 
-// Figure 4: whatever the program does, unasked, after its first frame.
+// Figure 4: whatever the program does, unasked, after its first frame; the driver looks away.
 bool measureIdle(Run& run, Figures& figures) {
     const std::int64_t before = cpuTimeNs(run.pid());
-    const auto until = after(run.settings.idleSeconds);
-    while (Clock::now() < until) {
-        handleEvents(run.watch, until);
-    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(run.settings.idleSeconds));
     const std::int64_t afterIdle = cpuTimeNs(run.pid());
-    if (before < 0 || afterIdle < 0) {
+    if (before < 0 || afterIdle < 0 || !isRunning(*run.viewer)) {
         return fail(run, "the program ended while idle");
     }
-    figures.idleCpuMs = (afterIdle - before) / 1e6;
+    figures.idleCpuMs = static_cast<double>(afterIdle - before) / 1e6;
     return true;
 }
 
-bool waitForFrameAfter(Run& run, std::uint64_t seen, Clock::time_point deadline) {
-    while (run.watch.framesSeen <= seen) {
-        if (Clock::now() >= deadline) {
-            return false;
-        }
-        handleEvents(run.watch, deadline);
-    }
-    return true;
-}
+bool pressKey(Run& run, char key) { return pressKeys(*run.viewer, {static_cast<Keysym>(key)}); }
 
 // Presses the key `count` times, each time waiting for the frame it causes.
 bool pressPaced(Run& run, char key, int count) {
+    Viewer& viewer = *run.viewer;
     for (int i = 0; i < count; ++i) {
-        const std::uint64_t seen = run.watch.framesSeen;
-        queueKey(run.watch, key);
-        flushWatch(run.watch);
-        if (!waitForFrameAfter(run, seen, after(frameTimeoutSeconds))) {
-            return fail(run, std::string("no frame after the key \"") + key + "\"");
+        if (!pressKey(run, key) ||
+            !waitForFrames(viewer, lastAction(viewer).framesBefore + 1, frameTimeoutSeconds)) {
+            return fail(run, std::string("no frame after the key \"") + key + "\": " + viewer.waitFailure);
         }
     }
     return true;
@@ -183,23 +149,26 @@ bool pressPaced(Run& run, char key, int count) {
 
 // Figure 2: each press turns the picture a step, and the time runs until the changed picture is up.
 bool measureKeyToFrame(Run& run, Figures& figures) {
+    Viewer& viewer = *run.viewer;
     std::vector<double> latencies;
-    Picture shown = readWindow(run.watch);
+    Picture shown = readPicture(viewer);
     for (int i = 0; i < run.settings.presses; ++i) {
+        if (!pressKey(run, 'z')) {
+            return fail(run, "the key could not be pressed");
+        }
         const auto deadline = after(frameTimeoutSeconds);
-        const auto pressedAt = Clock::now();
-        queueKey(run.watch, 'z');
-        flushWatch(run.watch);
-        bool changed = false;
-        while (!changed) {
-            if (!waitForFrameAfter(run, run.watch.framesSeen, deadline)) {
-                return fail(run, "the picture did not change after a key press");
+        const ActionMark pressed = lastAction(viewer);
+        std::size_t seen = pressed.framesBefore;
+        for (bool changed = false; !changed;) {
+            if (!waitForFrames(viewer, seen + 1, secondsUntil(deadline))) {
+                return fail(run, "the picture did not change after a key press: " + viewer.waitFailure);
             }
-            const auto drawnAt = run.watch.lastFrameAt;
-            Picture now = readWindow(run.watch);
+            seen = frameTimes(viewer).size();
+            const auto drawnAt = frameTimes(viewer).back();
+            Picture now = readPicture(viewer);
             changed = !samePicture(now, shown);
             if (changed) {
-                latencies.push_back(milliseconds(drawnAt - pressedAt));
+                latencies.push_back(milliseconds(drawnAt - pressed.sentAt));
                 shown = std::move(now);
             }
         }
@@ -219,12 +188,12 @@ void waitForSwapsCounted(const Run& run, std::uint64_t count) {
 // Figure 3: CPU time of the process over the burst, shared out over the frames it drew.
 bool measureBurst(Run& run, Figures& figures) {
     const std::uint64_t framesBefore = framesCounted(run.counter);
-    const std::uint64_t seenBefore = run.watch.framesSeen;
+    const std::size_t seenBefore = frameTimes(*run.viewer).size();
     const std::int64_t cpuBefore = cpuTimeNs(run.pid());
     if (!pressPaced(run, 'z', run.settings.burst)) {
         return false;
     }
-    const std::uint64_t seen = run.watch.framesSeen - seenBefore;
+    const std::size_t seen = frameTimes(*run.viewer).size() - seenBefore;
     waitForSwapsCounted(run, framesBefore + seen);
     const std::int64_t cpuAfter = cpuTimeNs(run.pid());
     const std::uint64_t frames = framesCounted(run.counter) - framesBefore;
@@ -236,7 +205,7 @@ bool measureBurst(Run& run, Figures& figures) {
         return fail(run, std::to_string(frames) + " swaps but " + std::to_string(seen) +
                              " damage reports in the burst");
     }
-    figures.cpuPerFrameUs = (cpuAfter - cpuBefore) / 1e3 / static_cast<double>(frames);
+    figures.cpuPerFrameUs = static_cast<double>(cpuAfter - cpuBefore) / 1e3 / static_cast<double>(frames);
     return true;
 }
 
@@ -246,38 +215,41 @@ bool captureFloodTarget(Run& run, Picture& target) {
         !pressPaced(run, 'z', run.settings.flood % 180)) {
         return false;
     }
-    target = readWindow(run.watch);
+    target = readPicture(*run.viewer);
     return pressPaced(run, 'o', 1) || fail(run, "no frame after the reset");
 }
 
 // Figure 6: all keys queued at once; the flood is over when the drawing has stopped on the target.
 bool measureFlood(Run& run, const Picture& target, Figures& figures) {
-    WindowWatch& watch = run.watch;
+    Viewer& viewer = *run.viewer;
     const std::uint64_t framesBefore = framesCounted(run.counter);
-    const std::uint64_t seenBefore = watch.framesSeen;
-    const auto sentAt = Clock::now();
-    for (int i = 0; i < run.settings.flood; ++i) {
-        queueKey(watch, 'z');
+    if (!pressKeys(viewer, std::vector<Keysym>(static_cast<std::size_t>(run.settings.flood), 'z'))) {
+        return fail(run, "the flood could not be typed");
     }
-    flushWatch(watch);
+    const ActionMark sent = lastAction(viewer);
+    const std::vector<Clock::time_point>& frames = frameTimes(viewer);
+    const auto lastFrameAt = [&] { return frames.size() > sent.framesBefore ? frames.back() : sent.sentAt; };
     const auto deadline = after(floodTimeoutSeconds);
-    std::uint64_t checkedAt = seenBefore;
+    std::size_t checked = sent.framesBefore;
     while (Clock::now() < deadline) {
-        handleEvents(watch, std::min(deadline, Clock::now() + floodQuiet / 4));
-        const bool quiet = Clock::now() - watch.lastFrameAt >= floodQuiet;
-        if (watch.framesSeen == checkedAt || !quiet) {
+        waitForFrames(viewer, frames.size() + 1, std::chrono::duration<double>(floodQuiet / 4).count());
+        if (!isRunning(viewer)) {
+            return fail(run, "the program ended in the flood (" + describe(viewer.status) + ")");
+        }
+        const bool quiet = Clock::now() - lastFrameAt() >= floodQuiet;
+        if (frames.size() == checked || !quiet) {
             continue;
         }
-        checkedAt = watch.framesSeen;
-        if (samePicture(readWindow(watch), target)) {
-            waitForSwapsCounted(run, framesBefore + (watch.framesSeen - seenBefore));
-            figures.floodMs = milliseconds(watch.lastFrameAt - sentAt);
+        checked = frames.size();
+        if (samePicture(readPicture(viewer), target)) {
+            waitForSwapsCounted(run, framesBefore + (frames.size() - sent.framesBefore));
+            figures.floodMs = milliseconds(lastFrameAt() - sent.sentAt);
             figures.floodFrames = static_cast<double>(framesCounted(run.counter) - framesBefore);
             return true;
         }
     }
     figures.floodLostKeys = true;
-    figures.floodMs = milliseconds(watch.lastFrameAt - sentAt);
+    figures.floodMs = milliseconds(lastFrameAt() - sent.sentAt);
     figures.floodFrames = static_cast<double>(framesCounted(run.counter) - framesBefore);
     return true;
 }
@@ -289,7 +261,9 @@ bool measurePeakAndClose(Run& run, Figures& figures) {
         return fail(run, "cannot read the peak resident memory");
     }
     figures.peakResidentKiB = static_cast<double>(peak);
-    askWindowToClose(run.watch);
+    if (!closeWindow(*run.viewer)) {
+        return fail(run, "the window could not be asked to close");
+    }
     const ExitStatus status = waitForExit(*run.viewer, exitTimeoutSeconds);
     if (!status.ended) {
         return fail(run, "the program did not end when its window was closed");

@@ -1,6 +1,6 @@
 // The end-to-end driver over Xlib, XTest and the Damage extension. Damage tells the driver each
-// time the program puts a frame on its window, which is how it knows that the program has drawn
-// after a key and has then stopped drawing.
+// time the program puts a frame on its window: that is how it knows when each frame became visible,
+// that the program has drawn after a key and that it has then stopped drawing.
 #include "e2e/driver.h"
 
 #include <GL/glx.h>
@@ -20,21 +20,21 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <thread>
 
 #include "support/x_picture.h"
 
 struct ViewerConnection {
     Display* display = nullptr;
+    bool lost = false;  // Xlib met a fatal I/O error: the server has gone
     int damageEventBase = 0;
     Damage damage = 0;
-    unsigned long frames = 0;        // damage reports on the window so far
-    unsigned long framesAtMark = 0;  // ... when the last action was taken
-    std::chrono::steady_clock::time_point lastFrame{};
+    std::vector<std::chrono::steady_clock::time_point> frames;  // when each was taken in
+    ActionMark mark;
     Atom wmProtocols = 0;
     Atom wmDeleteWindow = 0;
 };
@@ -46,6 +46,12 @@ using Clock = std::chrono::steady_clock;
 #define QUORVANE_PROGRAM "quorvane"
 #endif
 
+double timeoutScale() {
+    const char* scale = std::getenv("QUORVANE_E2E_TIMEOUT_SCALE");
+    const double value = scale != nullptr ? std::atof(scale) : 1.0;
+    return value > 0 ? value : 1.0;
+}
+
 // Xlib's default handler ends the process; the driver's X requests may fail harmlessly (a window
 // that just went away, a read outside the screen), so errors are noted instead.
 int lastXError = 0;
@@ -53,6 +59,13 @@ int noteXError(Display*, XErrorEvent* event) {
     lastXError = event->error_code;
     return 0;
 }
+
+// Xlib's default ends the process when the server goes away; here the waits report it instead.
+// Xlib then sends nothing more on that connection, and its calls fail.
+int quietIoError(Display*) { return 0; }
+void noteLostServer(Display*, void* connection) { static_cast<ViewerConnection*>(connection)->lost = true; }
+
+bool usable(const ViewerConnection& c) { return c.display != nullptr && !c.lost; }
 
 Clock::time_point deadlineAfter(double seconds) {
     return Clock::now() + std::chrono::microseconds(static_cast<long long>(seconds * 1e6));
@@ -62,27 +75,53 @@ double secondsUntil(Clock::time_point deadline) {
     return std::chrono::duration<double>(deadline - Clock::now()).count();
 }
 
-// Handles the events queued on the driver's connection, waiting up to `seconds` for one.
-void pumpEvents(ViewerConnection& c, double seconds) {
+std::string timedOut(double seconds) {
+    std::ostringstream text;
+    text << "timed out after " << seconds << " s";
+    return text.str();
+}
+
+// Watched from its creation, the first top-level window is the program's; its frames count from now.
+void noteCreatedWindow(Viewer& viewer, const XCreateWindowEvent& created) {
+    ViewerConnection& c = *viewer.connection;
+    if (viewer.window == 0 && created.parent == DefaultRootWindow(c.display)) {
+        viewer.window = created.window;
+        c.damage = XDamageCreate(c.display, created.window, XDamageReportRawRectangles);
+        XFlush(c.display);
+    }
+}
+
+// Handles the events queued on the driver's connection, waiting up to `seconds` for one. A frame is
+// a whole damage report: the last of its rectangles.
+void pumpEvents(Viewer& viewer, double seconds) {
+    ViewerConnection& c = *viewer.connection;
+    if (!usable(c)) {
+        return;
+    }
     if (XPending(c.display) == 0 && seconds > 0) {
         pollfd fd{ConnectionNumber(c.display), POLLIN, 0};
         poll(&fd, 1, static_cast<int>(seconds * 1000) + 1);
     }
-    while (XPending(c.display) > 0) {
+    while (usable(c) && XPending(c.display) > 0) {
         XEvent event;
         XNextEvent(c.display, &event);
         if (c.damage != 0 && event.type == c.damageEventBase + XDamageNotify) {
-            ++c.frames;
-            c.lastFrame = Clock::now();
+            const auto& damaged = reinterpret_cast<const XDamageNotifyEvent&>(event);
+            if (damaged.damage == c.damage && !damaged.more) {
+                c.frames.push_back(Clock::now());
+            }
+        } else if (event.type == CreateNotify) {
+            noteCreatedWindow(viewer, event.xcreatewindow);
         }
     }
 }
 
 // Starts counting frames afresh: what the program draws from now on answers the next action.
-void mark(ViewerConnection& c) {
+void mark(Viewer& viewer) {
+    ViewerConnection& c = *viewer.connection;
     XSync(c.display, False);
-    pumpEvents(c, 0);
-    c.framesAtMark = c.frames;
+    pumpEvents(viewer, 0);
+    c.mark = {Clock::now(), c.frames.size()};
 }
 
 std::string readAll(int fd) {
@@ -152,9 +191,13 @@ pid_t spawn(const ViewerOptions& options, const std::string& display, int stdout
     std::vector<std::string> environment = childEnvironment(options, display);
     std::vector<char*> argv = pointers(arguments);
     std::vector<char*> envp = pointers(environment);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) {
+            _exit(127);  // the parent died before the line above
+        }
         const int nothing = open("/dev/null", O_RDONLY);
         dup2(nothing, STDIN_FILENO);
         dup2(stdoutFd, STDOUT_FILENO);
@@ -179,17 +222,29 @@ std::string fetchName(Display* display, Window window) {
     return title;
 }
 
-Window findViewableWindow(Display* display, const std::string& title) {
+bool isViewable(Display* display, Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+// The viewable top-level window titled `title`, or 0. On the private server every top-level window
+// is the program's, so another viewable one is the program's window under the wrong title, which
+// `otherTitle` is then set to.
+Window findViewableWindow(Display* display, const std::string& title, std::string& otherTitle) {
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     Window found = 0;
     if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
         for (unsigned int i = 0; i < count && found == 0; ++i) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-                attributes.map_state == IsViewable && fetchName(display, children[i]) == title) {
+            if (!isViewable(display, children[i])) {
+                continue;
+            }
+            const std::string name = fetchName(display, children[i]);
+            if (name == title) {
                 found = children[i];
+            } else {
+                otherTitle = name;
             }
         }
         if (children != nullptr) {
@@ -214,34 +269,150 @@ bool geometryOf(Display* display, Window window, WindowGeometry& geometry) {
     return lastXError == 0;
 }
 
+bool serverEnded(Viewer& viewer) {
+    if (viewer.connection->lost) {
+        return true;
+    }
+    siginfo_t info{};
+    return viewer.server.pid > 0 &&
+           waitid(P_PID, static_cast<id_t>(viewer.server.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == viewer.server.pid;
+}
+
+// Why nothing more can come from the program: the X server or the program has ended. Empty while
+// both run.
+std::string hopeless(Viewer& viewer) {
+    if (serverEnded(viewer)) {
+        return "the X server ended";
+    }
+    if (!isRunning(viewer)) {
+        return "the viewer ended: " + describe(viewer.status);
+    }
+    return {};
+}
+
+// Pumps events until `condition` holds, the deadline passes or the program or the server ends;
+// viewer.waitFailure says which of the last two ended it. Nothing the program showed counts once it
+// or its server has ended.
 template <typename Condition>
 bool waitFor(Viewer& viewer, double seconds, Condition condition) {
     const auto deadline = deadlineAfter(seconds);
     for (;;) {
+        viewer.waitFailure = hopeless(viewer);
+        if (!viewer.waitFailure.empty()) {
+            return false;
+        }
         if (condition()) {
             return true;
         }
         if (Clock::now() >= deadline) {
+            viewer.waitFailure = timedOut(seconds);
             return false;
         }
-        pumpEvents(*viewer.connection, std::min(0.01, std::max(0.0, secondsUntil(deadline))));
+        pumpEvents(viewer, std::min(0.01, std::max(0.0, secondsUntil(deadline))));
     }
 }
 
 bool fullyOnScreen(const WindowGeometry& g, int screenWidth, int screenHeight) {
     return g.x >= 0 && g.y >= 0 && g.x + g.width <= screenWidth && g.y + g.height <= screenHeight;
 }
-}  // namespace
 
-std::string defaultProgram() {
-    const char* program = std::getenv("QUORVANE_E2E_PROGRAM");
-    return program != nullptr && *program != '\0' ? program : QUORVANE_PROGRAM;
+// Waits until `condition` holds for the window's geometry.
+template <typename Condition>
+bool waitForGeometry(Viewer& viewer, Condition condition) {
+    return waitFor(viewer, viewer.options.timeoutSeconds, [&] {
+        WindowGeometry g;
+        return geometryOf(viewer.connection->display, viewer.window, g) && condition(g);
+    });
 }
 
-double timeoutScale() {
-    const char* scale = std::getenv("QUORVANE_E2E_TIMEOUT_SCALE");
-    const double value = scale != nullptr ? std::atof(scale) : 1.0;
-    return value > 0 ? value : 1.0;
+bool moveWindow(Viewer& viewer, int x, int y) {
+    ViewerConnection& c = *viewer.connection;
+    mark(viewer);
+    XMoveWindow(c.display, viewer.window, x, y);
+    XSync(c.display, False);
+    return waitForGeometry(viewer, [&](const WindowGeometry& g) { return g.x == x && g.y == y; });
+}
+
+// Asks the program to draw its window again (an Expose, as uncovering it would send).
+void requestRedraw(Viewer& viewer) {
+    ViewerConnection& c = *viewer.connection;
+    mark(viewer);
+    XClearArea(c.display, viewer.window, 0, 0, 0, 0, True);
+    XSync(c.display, False);
+}
+
+// X's name for a key (XStringToKeysym), PageUp / PageDown, or a single printable character; 0 if unknown.
+Keysym keyNamed(const std::string& name) {
+    if (name == "PageUp") {
+        return XK_Page_Up;
+    }
+    if (name == "PageDown") {
+        return XK_Page_Down;
+    }
+    if (name.size() == 1 && name[0] > ' ' && name[0] < 127) {
+        return static_cast<unsigned char>(name[0]);
+    }
+    const KeySym key = XStringToKeysym(name.c_str());
+    return key == NoSymbol ? 0 : key;
+}
+
+// The window-finding part of start-up: fails at once when the program ends or shows its window
+// under another title.
+bool findWindow(Viewer& viewer) {
+    ViewerConnection& c = *viewer.connection;
+    const std::string& title = viewer.options.windowTitle;
+    std::string otherTitle;
+    const bool found = waitFor(viewer, viewer.options.timeoutSeconds, [&] {
+        if (!viewer.options.watchFromCreation) {
+            viewer.window = findViewableWindow(c.display, title, otherTitle);
+            return viewer.window != 0 || !otherTitle.empty();
+        }
+        return viewer.window != 0 && isViewable(c.display, viewer.window);
+    });
+    if (found && viewer.options.watchFromCreation && fetchName(c.display, viewer.window) != title) {
+        otherTitle = fetchName(c.display, viewer.window);
+    }
+    if (found && otherTitle.empty()) {
+        return true;
+    }
+    viewer.failure = found ? "the program's window is titled \"" + otherTitle + "\", not \"" + title + "\""
+                           : "no viewable window titled \"" + title + "\": " + viewer.waitFailure;
+    viewer.window = 0;
+    return false;
+}
+
+// The rest of start-up: the window found, focused, on the screen and drawn.
+void meetWindow(Viewer& viewer) {
+    ViewerConnection& c = *viewer.connection;
+    const ViewerOptions& options = viewer.options;
+    if (!findWindow(viewer)) {
+        return;
+    }
+    geometryOf(c.display, viewer.window, viewer.openedAt);
+    if (c.damage == 0) {
+        c.damage = XDamageCreate(c.display, viewer.window, XDamageReportRawRectangles);
+    }
+    XSetInputFocus(c.display, viewer.window, RevertToPointerRoot, CurrentTime);
+    const WindowGeometry& at = viewer.openedAt;
+    if (!fullyOnScreen(at, options.screenWidth, options.screenHeight) &&
+        !moveWindow(viewer, std::max(0, std::min(at.x, options.screenWidth - at.width)),
+                    std::max(0, std::min(at.y, options.screenHeight - at.height)))) {
+        viewer.failure = "the window could not be moved on-screen: " + viewer.waitFailure;
+        return;
+    }
+    requestRedraw(viewer);
+    if (!waitUntilDrawn(viewer)) {
+        viewer.failure = "the program never drew its window: " + viewer.waitFailure;
+    }
+}
+}  // namespace
+
+ViewerOptions::ViewerOptions() {
+    const char* chosen = std::getenv("QUORVANE_E2E_PROGRAM");
+    program = chosen != nullptr && *chosen != '\0' ? chosen : QUORVANE_PROGRAM;
+    timeoutSeconds *= timeoutScale();
+    quietSeconds *= timeoutScale();
 }
 
 std::string describe(const ExitStatus& status) {
@@ -254,8 +425,10 @@ std::string describe(const ExitStatus& status) {
     return "killed by signal " + std::to_string(status.signal) + " (" + strsignal(status.signal) + ")";
 }
 
-Viewer::Viewer(ViewerOptions chosen) : options(std::move(chosen)), connection(new ViewerConnection) {
+Viewer::Viewer(ViewerOptions chosen)
+    : options(std::move(chosen)), endExpected(options.expectEnd), connection(new ViewerConnection) {
     XSetErrorHandler(noteXError);
+    XSetIOErrorHandler(quietIoError);
     stdoutFd = memfd_create("quorvane-stdout", MFD_CLOEXEC);
     stderrFd = memfd_create("quorvane-stderr", MFD_CLOEXEC);
     if (stdoutFd < 0 || stderrFd < 0) {
@@ -269,56 +442,41 @@ Viewer::Viewer(ViewerOptions chosen) : options(std::move(chosen)), connection(ne
             return;
         }
     }
+    ViewerConnection& c = *connection;
+    if (options.startDisplay) {
+        c.display = XOpenDisplay(server.name.c_str());
+        if (c.display == nullptr) {
+            failure = "could not connect to Xvfb on " + server.name;
+            return;
+        }
+        XSetIOErrorExitHandler(c.display, noteLostServer, &c);
+        int xtestEvent = 0, xtestError = 0, major = 0, minor = 0, damageError = 0;
+        if (!XTestQueryExtension(c.display, &xtestEvent, &xtestError, &major, &minor) ||
+            !XDamageQueryExtension(c.display, &c.damageEventBase, &damageError)) {
+            failure = "Xvfb lacks the XTEST or DAMAGE extension";
+            return;
+        }
+        c.wmProtocols = XInternAtom(c.display, "WM_PROTOCOLS", False);
+        c.wmDeleteWindow = XInternAtom(c.display, "WM_DELETE_WINDOW", False);
+        if (options.watchFromCreation) {
+            XSelectInput(c.display, DefaultRootWindow(c.display), SubstructureNotifyMask);
+            XSync(c.display, False);
+        }
+    }
+    startedAt = Clock::now();
     pid = spawn(options, server.name, stdoutFd, stderrFd);
     if (pid < 0) {
         failure = "could not fork";
         return;
     }
-    if (!options.startDisplay) {
-        return;
+    if (options.startDisplay && options.waitForWindow) {
+        meetWindow(*this);
     }
-    ViewerConnection& c = *connection;
-    c.display = XOpenDisplay(server.name.c_str());
-    if (c.display == nullptr) {
-        failure = "could not connect to Xvfb on " + server.name;
-        return;
-    }
-    int xtestEvent = 0, xtestError = 0, major = 0, minor = 0, damageError = 0;
-    if (!XTestQueryExtension(c.display, &xtestEvent, &xtestError, &major, &minor) ||
-        !XDamageQueryExtension(c.display, &c.damageEventBase, &damageError)) {
-        failure = "Xvfb lacks the XTEST or DAMAGE extension";
-        return;
-    }
-    c.wmProtocols = XInternAtom(c.display, "WM_PROTOCOLS", False);
-    c.wmDeleteWindow = XInternAtom(c.display, "WM_DELETE_WINDOW", False);
-    if (!options.waitForWindow) {
-        return;
-    }
-
-    const bool found = waitFor(*this, options.timeoutSeconds, [&] {
-        window = findViewableWindow(c.display, options.windowTitle);
-        return window != 0 || !isRunning(*this);
-    });
-    if (!found || window == 0) {
-        failure = "no viewable window titled \"" + options.windowTitle + "\" (" + describe(status) + ")";
+    if (!failure.empty()) {
         const std::string errors = capturedStderr(*this);
         if (!errors.empty()) {
             failure += "; the program wrote to stderr:\n" + errors;
         }
-        return;
-    }
-    geometryOf(c.display, window, openedAt);
-    c.damage = XDamageCreate(c.display, window, XDamageReportRawRectangles);
-    XSetInputFocus(c.display, window, RevertToPointerRoot, CurrentTime);
-    if (!fullyOnScreen(openedAt, options.screenWidth, options.screenHeight) &&
-        !moveWindow(*this, std::max(0, std::min(openedAt.x, options.screenWidth - openedAt.width)),
-                    std::max(0, std::min(openedAt.y, options.screenHeight - openedAt.height)))) {
-        failure = "the window could not be moved on-screen";
-        return;
-    }
-    requestRedraw(*this);
-    if (!waitUntilDrawn(*this)) {
-        failure = "the program never drew its window (" + describe(status) + ")";
     }
 }
 
@@ -354,6 +512,8 @@ bool isRunning(Viewer& viewer) {
     return true;
 }
 
+bool endedUnexpectedly(Viewer& viewer) { return viewer.pid > 0 && !isRunning(viewer) && !viewer.endExpected; }
+
 ExitStatus waitForExit(Viewer& viewer, double timeoutSeconds) {
     const double seconds = timeoutSeconds < 0 ? viewer.options.timeoutSeconds : timeoutSeconds;
     const auto deadline = deadlineAfter(seconds);
@@ -368,7 +528,7 @@ std::string capturedStderr(const Viewer& viewer) { return readAll(viewer.stderrF
 
 WindowGeometry windowGeometry(Viewer& viewer) {
     WindowGeometry geometry;
-    if (viewer.connection->display != nullptr && viewer.window != 0) {
+    if (usable(*viewer.connection) && viewer.window != 0) {
         geometryOf(viewer.connection->display, viewer.window, geometry);
     }
     return geometry;
@@ -378,7 +538,7 @@ WindowVisual windowVisual(Viewer& viewer) {
     WindowVisual v;
     Display* display = viewer.connection->display;
     XWindowAttributes attributes;
-    if (display == nullptr || XGetWindowAttributes(display, viewer.window, &attributes) == 0) {
+    if (!usable(*viewer.connection) || XGetWindowAttributes(display, viewer.window, &attributes) == 0) {
         return v;
     }
     XVisualInfo wanted{};
@@ -412,7 +572,7 @@ WindowVisual windowVisual(Viewer& viewer) {
 }
 
 std::string windowTitle(Viewer& viewer) {
-    if (viewer.connection->display == nullptr || viewer.window == 0) {
+    if (!usable(*viewer.connection) || viewer.window == 0) {
         return {};
     }
     return fetchName(viewer.connection->display, viewer.window);
@@ -421,7 +581,7 @@ std::string windowTitle(Viewer& viewer) {
 std::vector<TopLevelWindow> topLevelWindows(Viewer& viewer) {
     std::vector<TopLevelWindow> windows;
     Display* display = viewer.connection->display;
-    if (display == nullptr) {
+    if (!usable(*viewer.connection)) {
         return windows;
     }
     Window root = 0, parent = 0;
@@ -429,10 +589,8 @@ std::vector<TopLevelWindow> topLevelWindows(Viewer& viewer) {
     unsigned int count = 0;
     if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
         for (unsigned int i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            const bool known = XGetWindowAttributes(display, children[i], &attributes) != 0;
             windows.push_back(
-                {children[i], fetchName(display, children[i]), known && attributes.map_state == IsViewable});
+                {children[i], fetchName(display, children[i]), isViewable(display, children[i])});
         }
         if (children != nullptr) {
             XFree(children);
@@ -441,38 +599,22 @@ std::vector<TopLevelWindow> topLevelWindows(Viewer& viewer) {
     return windows;
 }
 
-bool moveWindow(Viewer& viewer, int x, int y) {
-    ViewerConnection& c = *viewer.connection;
-    if (c.display == nullptr || viewer.window == 0) {
-        return false;
-    }
-    mark(c);
-    XMoveWindow(c.display, viewer.window, x, y);
-    XSync(c.display, False);
-    return waitFor(viewer, viewer.options.timeoutSeconds, [&] {
-        const WindowGeometry g = windowGeometry(viewer);
-        return g.x == x && g.y == y;
-    });
-}
-
 bool resizeWindow(Viewer& viewer, int width, int height) {
     ViewerConnection& c = *viewer.connection;
-    if (c.display == nullptr || viewer.window == 0 || width < 1 || height < 1) {
+    if (!usable(c) || viewer.window == 0 || width < 1 || height < 1) {
         return false;
     }
-    mark(c);
+    mark(viewer);
     XResizeWindow(c.display, viewer.window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(c.display, False);
-    const bool resized = waitFor(viewer, viewer.options.timeoutSeconds, [&] {
-        const WindowGeometry g = windowGeometry(viewer);
-        return g.width == width && g.height == height;
-    });
-    return resized && waitUntilDrawn(viewer);
+    return waitForGeometry(viewer,
+                           [&](const WindowGeometry& g) { return g.width == width && g.height == height; }) &&
+           waitUntilDrawn(viewer);
 }
 
 bool closeWindow(Viewer& viewer) {
     ViewerConnection& c = *viewer.connection;
-    if (c.display == nullptr || viewer.window == 0) {
+    if (!usable(c) || viewer.window == 0) {
         return false;
     }
     XEvent event{};
@@ -483,23 +625,10 @@ bool closeWindow(Viewer& viewer) {
     event.xclient.data.l[0] = static_cast<long>(c.wmDeleteWindow);
     event.xclient.data.l[1] = CurrentTime;
     lastXError = 0;
+    viewer.endExpected = true;
     const Status sent = XSendEvent(c.display, viewer.window, False, NoEventMask, &event);
     XSync(c.display, False);
     return sent != 0 && lastXError == 0;
-}
-
-Keysym keyNamed(const std::string& name) {
-    if (name == "PageUp") {
-        return XK_Page_Up;
-    }
-    if (name == "PageDown") {
-        return XK_Page_Down;
-    }
-    if (name.size() == 1 && name[0] > ' ' && name[0] < 127) {
-        return static_cast<unsigned char>(name[0]);
-    }
-    const KeySym key = XStringToKeysym(name.c_str());
-    return key == NoSymbol ? 0 : key;
 }
 
 std::vector<Keysym> parseKeys(const std::vector<std::string>& words, std::string* error) {
@@ -548,14 +677,9 @@ std::vector<Keysym> parseKeys(const std::vector<std::string>& words, std::string
 
 std::vector<Keysym> parseKeys(const std::string& word) { return parseKeys(std::vector<std::string>{word}); }
 
-std::string keyName(Keysym key) {
-    const char* name = XKeysymToString(key);
-    return name != nullptr ? name : "keysym " + std::to_string(key);
-}
-
 bool pressKeys(Viewer& viewer, const std::vector<Keysym>& keys) {
     ViewerConnection& c = *viewer.connection;
-    if (c.display == nullptr || viewer.window == 0) {
+    if (!usable(c) || viewer.window == 0) {
         return false;
     }
     const KeyCode shift = XKeysymToKeycode(c.display, XK_Shift_L);
@@ -578,7 +702,7 @@ bool pressKeys(Viewer& viewer, const std::vector<Keysym>& keys) {
             return false;
         }
     }
-    mark(c);
+    mark(viewer);
     XSetInputFocus(c.display, viewer.window, RevertToPointerRoot, CurrentTime);
     for (const Stroke& s : strokes) {
         if (s.shifted) {
@@ -591,45 +715,33 @@ bool pressKeys(Viewer& viewer, const std::vector<Keysym>& keys) {
         }
     }
     XSync(c.display, False);
-    return true;
+    return usable(c);
 }
 
-void requestRedraw(Viewer& viewer) {
-    ViewerConnection& c = *viewer.connection;
-    if (c.display == nullptr || viewer.window == 0) {
-        return;
-    }
-    mark(c);
-    XClearArea(c.display, viewer.window, 0, 0, 0, 0, True);
-    XSync(c.display, False);
+const std::vector<Clock::time_point>& frameTimes(const Viewer& viewer) { return viewer.connection->frames; }
+
+ActionMark lastAction(const Viewer& viewer) { return viewer.connection->mark; }
+
+bool waitForFrames(Viewer& viewer, std::size_t count, double timeoutSeconds) {
+    const ViewerConnection& c = *viewer.connection;
+    return waitFor(viewer, timeoutSeconds, [&] { return c.frames.size() >= count; });
 }
 
 bool waitUntilDrawn(Viewer& viewer) {
-    ViewerConnection& c = *viewer.connection;
-    if (c.display == nullptr) {
-        return false;
-    }
+    const ViewerConnection& c = *viewer.connection;
     const auto quiet = std::chrono::microseconds(static_cast<long long>(viewer.options.quietSeconds * 1e6));
-    return waitFor(viewer, viewer.options.timeoutSeconds,
-                   [&] { return c.frames > c.framesAtMark && Clock::now() - c.lastFrame >= quiet; });
-}
-
-bool waitForNextFrame(Viewer& viewer, double timeoutSeconds) {
-    ViewerConnection& c = *viewer.connection;
-    if (c.display == nullptr) {
-        return false;
-    }
-    pumpEvents(c, 0);
-    const unsigned long before = c.frames;
-    return waitFor(viewer, timeoutSeconds, [&] { return c.frames > before; });
+    return waitFor(viewer, viewer.options.timeoutSeconds, [&] {
+        return c.frames.size() > c.mark.framesBefore && Clock::now() - c.frames.back() >= quiet;
+    });
 }
 
 Picture readPicture(Viewer& viewer) {
     Display* display = viewer.connection->display;
     WindowGeometry g;
-    if (display == nullptr || viewer.window == 0 || !geometryOf(display, viewer.window, g)) {
+    if (!usable(*viewer.connection) || viewer.window == 0 || !geometryOf(display, viewer.window, g)) {
         return {};
     }
+    // Only the part on the screen can be read.
     const int screenWidth = DisplayWidth(display, DefaultScreen(display));
     const int screenHeight = DisplayHeight(display, DefaultScreen(display));
     const int left = std::max(0, -g.x);
@@ -640,7 +752,18 @@ Picture readPicture(Viewer& viewer) {
         return {};
     }
     lastXError = 0;
-    return readDrawable(display, viewer.window, left, top, right - left, bottom - top);
+    Picture onScreen = readDrawable(display, viewer.window, left, top, right - left, bottom - top);
+    if (onScreen.pixels.empty() || (left == 0 && top == 0 && right == g.width && bottom == g.height)) {
+        return onScreen;
+    }
+    Picture picture{
+        g.width, g.height,
+        std::vector<Rgb>(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height), Rgb{})};
+    for (int row = top; row < bottom; ++row) {
+        std::copy_n(&onScreen.pixels[onScreen.indexOf(0, row - top)], onScreen.width,
+                    &picture.pixels[picture.indexOf(left, row)]);
+    }
+    return picture;
 }
 
 Picture readPictureWhenDrawn(Viewer& viewer) {
@@ -650,13 +773,25 @@ Picture readPictureWhenDrawn(Viewer& viewer) {
 
 Picture waitForPicture(Viewer& viewer, const std::function<bool(const Picture&)>& acceptable) {
     waitUntilDrawn(viewer);
-    const auto deadline = deadlineAfter(viewer.options.timeoutSeconds);
+    const double seconds = viewer.options.timeoutSeconds;
+    const auto deadline = deadlineAfter(seconds);
     for (;;) {
         Picture picture = readPicture(viewer);
-        if (acceptable(picture) || Clock::now() >= deadline) {
+        if (acceptable(picture)) {
+            viewer.waitFailure.clear();
             return picture;
         }
-        waitForNextFrame(viewer, std::min(0.25, std::max(0.0, secondsUntil(deadline))));
+        if (Clock::now() >= deadline) {
+            viewer.waitFailure = timedOut(seconds);
+            return picture;
+        }
+        const std::size_t seen = viewer.connection->frames.size();
+        if (!waitForFrames(viewer, seen + 1, std::min(0.25, std::max(0.0, secondsUntil(deadline))))) {
+            viewer.waitFailure = hopeless(viewer);
+            if (!viewer.waitFailure.empty()) {
+                return picture;
+            }
+        }
     }
 }
 

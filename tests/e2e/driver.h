@@ -8,15 +8,20 @@
 //     closeWindow(viewer);                             // WM_DELETE_WINDOW, as a window manager does
 //     ExitStatus status = waitForExit(viewer);
 //
-// Every wait is bounded (ViewerOptions::timeoutSeconds) and ends early as soon as its condition
-// holds; nothing here asserts on timing. The Viewer ends whatever it started when it goes out of
-// scope, so a failing test leaves no process or X server behind. Only the thread that made a
-// Viewer may use it. Xlib stays out of this header: windows are plain X ids. The first Viewer
-// installs an Xlib error handler that notes errors instead of ending the process.
+// Every wait is bounded (ViewerOptions::timeoutSeconds) and ends as soon as its outcome is known:
+// when its condition holds, or at once when the program or the X server has ended, and
+// Viewer::waitFailure says why it gave up. Only closing the window (or ViewerOptions::expectEnd)
+// lets the program end; endedUnexpectedly tells the rest. Nothing here asserts on timing. The Viewer
+// ends whatever it started when it goes out of scope, so a failing test leaves no process or X
+// server behind. Only the thread that made a Viewer may use it. Xlib stays out of this header:
+// windows are plain X ids. The first Viewer installs an Xlib error handler that notes errors instead
+// of ending the process, and a lost X server ends no more than the waits on it.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,16 +31,12 @@
 #include "support/picture.h"
 #include "support/virtual_display.h"
 
-// The program the driver starts when none is named: $QUORVANE_E2E_PROGRAM if set, else the
-// `quorvane` of this build tree.
-std::string defaultProgram();
-
-// $QUORVANE_E2E_TIMEOUT_SCALE (default 1): multiplies the default timeouts, for slow launch
-// prefixes such as valgrind.
-double timeoutScale();
-
 struct ViewerOptions {
-    std::string program = defaultProgram();
+    // The program is $QUORVANE_E2E_PROGRAM if set, else the `quorvane` of this build tree; the
+    // timeouts are multiplied by $QUORVANE_E2E_TIMEOUT_SCALE (default 1), for slow launch prefixes.
+    ViewerOptions();
+
+    std::string program;
     std::vector<std::string> arguments;  // after argv[0]
     std::vector<std::string>
         launchPrefix;  // put before the program, e.g. {"valgrind", "--error-exitcode=99"}
@@ -48,14 +49,22 @@ struct ViewerOptions {
     int screenWidth = 1280;
     int screenHeight = 1024;
 
-    // With waitForWindow the constructor waits for a viewable top-level window of this title, gives
-    // it the input focus, moves it fully on-screen when part of it is not (freeglut under a bare X
-    // server puts it at -1,-1) and waits until the program has drawn it.
+    // With waitForWindow the constructor waits for a viewable top-level window of this title (and
+    // gives up at once when the program's window has another title), gives it the input focus,
+    // moves it fully on-screen when part of it is not (freeglut under a bare X server puts it at
+    // -1,-1) and waits until the program has drawn it.
     bool waitForWindow = true;
     std::string windowTitle = "Quorvane Program";
 
-    double timeoutSeconds = 20 * timeoutScale();  // for each bounded wait
-    double quietSeconds = 0.15 * timeoutScale();  // "has stopped drawing": no new frame for this long
+    // With watchFromCreation the driver watches the screen from before the program starts and takes
+    // the first top-level window created on it for the program's, so that no frame goes unseen:
+    // with waitForWindow off, a caller can time the start-up from frameTimes (the benchmark does).
+    bool watchFromCreation = false;
+    // The program is meant to end by itself (a start-up error); otherwise only closeWindow lets it.
+    bool expectEnd = false;
+
+    double timeoutSeconds = 20;  // for each bounded wait
+    double quietSeconds = 0.15;  // "has stopped drawing": no new frame for this long
 };
 
 // How the process ended, from waitpid.
@@ -103,18 +112,24 @@ struct Viewer {
     bool ok() const { return failure.empty(); }
 
     ViewerOptions options;
-    std::string failure;       // why starting failed, with the program's stderr; empty when it did not
-    VirtualDisplay server;     // pid -1 without startDisplay
-    pid_t pid = -1;            // the process started (the launch prefix's, when there is one)
-    ExitStatus status;         // filled in once the process is seen to end
-    unsigned long window = 0;  // the program's window, once found
-    WindowGeometry openedAt;   // the window as the program opened it, before any move
+    std::string failure;      // why starting failed, with the program's stderr; empty when it did not
+    std::string waitFailure;  // why the last wait that gave up did: "the viewer ended: exit status 0",
+                              // "the X server ended", "timed out after 20 s"; empty after one that held
+    VirtualDisplay server;    // pid -1 without startDisplay
+    pid_t pid = -1;           // the process started (the launch prefix's, when there is one)
+    std::chrono::steady_clock::time_point startedAt;  // just before the process was started
+    bool endExpected = false;          // options.expectEnd, or closeWindow has asked the program to end
+    ExitStatus status;                 // filled in once the process is seen to end
+    unsigned long window = 0;          // the program's window, once found
+    WindowGeometry openedAt;           // the window as the program opened it, before any move
     int stdoutFd = -1, stderrFd = -1;  // memory files the child writes its output to
     std::unique_ptr<ViewerConnection> connection;
 };
 
-// The process: whether it still runs (reaps it if not), and bounded waiting for its end.
+// The process: whether it still runs (reaps it if not), whether it ended unasked (neither
+// closeWindow nor options.expectEnd allowed it to), and bounded waiting for its end.
 bool isRunning(Viewer& viewer);
+bool endedUnexpectedly(Viewer& viewer);
 ExitStatus waitForExit(Viewer& viewer, double timeoutSeconds = -1);  // -1: options.timeoutSeconds
 std::string capturedStdout(const Viewer& viewer);                    // everything written so far
 std::string capturedStderr(const Viewer& viewer);
@@ -125,39 +140,50 @@ WindowVisual windowVisual(Viewer& viewer);
 std::string windowTitle(Viewer& viewer);
 std::vector<TopLevelWindow> topLevelWindows(Viewer& viewer);  // the root window's children
 
-// A window manager's doings. Each waits (bounded) until the server reports the new geometry and,
-// for resizing, until the program has drawn at the new size; false if that did not happen.
-bool moveWindow(Viewer& viewer, int x, int y);
+// A window manager's doings. Resizing waits (bounded) until the server reports the new size and
+// the program has drawn at it; false if that did not happen.
 bool resizeWindow(Viewer& viewer, int width, int height);
-bool closeWindow(Viewer& viewer);  // sends WM_DELETE_WINDOW; does not wait for the exit
+// Sends WM_DELETE_WINDOW, from then on expecting the program to end; does not wait for the exit.
+bool closeWindow(Viewer& viewer);
 
 // Keys are X keysyms: a printable ASCII character is its own keysym ('N' == XK_N); others by name.
 using Keysym = unsigned long;
-// X's name (XStringToKeysym: Right, Left, Up, Down, Prior, Next, Page_Up, Page_Down, Home, End,
-// Insert, Escape, Tab, space, F1, ..., a single character) or PageUp / PageDown; 0 if unknown.
-Keysym keyNamed(const std::string& name);
-// Key words as the snapshot command takes them: each word is a key name (above) or else a string
-// of characters typed one by one; either may end in *COUNT to repeat it ("Right*100", "xX*4").
+// Key words as the snapshot command takes them: each word is a key name (X's, as XStringToKeysym
+// takes them: Right, Left, Up, Down, Prior, Next, Page_Up, Page_Down, Home, End, Insert, Escape,
+// Tab, space, F1, ...; or PageUp, PageDown) or else a string of characters typed one by one; either
+// may end in *COUNT to repeat it ("Right*100", "xX*4").
 // Returns the keys, or sets `error` and returns an empty list.
 std::vector<Keysym> parseKeys(const std::vector<std::string>& words, std::string* error = nullptr);
 std::vector<Keysym> parseKeys(const std::string& word);  // one word; empty if it does not parse
-std::string keyName(Keysym key);                         // for messages
 
 // Presses and releases each key in turn through XTest, as fast as the server takes them, holding
 // Shift around the keys that need it in the server's keymap. Returns once the server has handled
 // every event (XSync); the program may still be working through them: wait before reading.
 bool pressKeys(Viewer& viewer, const std::vector<Keysym>& keys);
 
-// Asks the program to draw its window again (an Expose, as uncovering it would send).
-void requestRedraw(Viewer& viewer);
-// Waits until the program has drawn at least once since the last key, resize, move or redraw
-// request, and then has not drawn for options.quietSeconds. False on timeout.
+// Frames. A frame is one damage report from the X server on the program's window (the last
+// rectangle of a run), which is one buffer swap: Mesa's software rasteriser puts each frame with one
+// image. Each frame's time is when the driver took in the report. Limits: watched from its creation,
+// a window may also report the server's first showing of it (black) before any swap; and Xlib
+// splits an image over its request size (16 MiB), so a window of more than 4 Mi pixels can report
+// more than once per swap.
+// The times of the frames since the window was found, or created when watched from its creation.
+const std::vector<std::chrono::steady_clock::time_point>& frameTimes(const Viewer& viewer);
+// The last key, resize, move or redraw request: when the driver sent it, and how many frames had
+// been seen by then.
+struct ActionMark {
+    std::chrono::steady_clock::time_point sentAt;
+    std::size_t framesBefore = 0;
+};
+ActionMark lastAction(const Viewer& viewer);
+// Waits until `count` frames in all have been seen; false if they were not.
+bool waitForFrames(Viewer& viewer, std::size_t count, double timeoutSeconds);
+// Waits until the program has drawn at least once since the last action and then has not drawn for
+// options.quietSeconds; false if it did not.
 bool waitUntilDrawn(Viewer& viewer);
-// Waits (bounded) until the program draws again, without the quiet period: true if it did.
-bool waitForNextFrame(Viewer& viewer, double timeoutSeconds);
 
-// The window's pixels over the X protocol. The window is read whole when it lies on the screen;
-// otherwise only its on-screen part is (an empty picture when none is).
+// The window's pixels over the X protocol, the whole window, its parts off the screen black; an
+// empty picture when it cannot be read (not viewable, gone).
 Picture readPicture(Viewer& viewer);
 // waitUntilDrawn, then readPicture.
 Picture readPictureWhenDrawn(Viewer& viewer);

@@ -1,7 +1,15 @@
-// The driver itself: that it starts the program, sees its window, types, resizes, reads and closes.
+// The driver itself: that it starts the program, sees its window, types, resizes, reads and closes,
+// keeps the frames' times from the window's creation on, and that its waits give up at once, saying
+// why, when the program or the X server has ended.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
 
 #include "e2e/driver.h"
 
@@ -63,6 +71,7 @@ TEST(Driver, ClosesTheWindowAndCollectsTheExitStatusAndOutput) {
     const ExitStatus status = waitForExit(viewer);
     EXPECT_TRUE(status.ended) << describe(status);
     EXPECT_TRUE(status.exited) << describe(status);
+    EXPECT_FALSE(endedUnexpectedly(viewer));
     EXPECT_EQ(capturedStdout(viewer), "");
     EXPECT_EQ(capturedStderr(viewer), "");
 }
@@ -72,10 +81,112 @@ TEST(Driver, RunsWithALaunchPrefixAndWithoutADisplay) {
     options.launchPrefix = {"env", "QUORVANE_E2E_PREFIXED=1"};
     options.startDisplay = false;
     options.unsetEnvironment = {"DISPLAY"};
+    options.expectEnd = true;
     Viewer viewer(options);
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
     const ExitStatus status = waitForExit(viewer);
     EXPECT_TRUE(status.ended) << describe(status);
+    EXPECT_FALSE(endedUnexpectedly(viewer));
     EXPECT_FALSE(capturedStderr(viewer).empty());
 }
+
+// The first frames may be black: the server shows the new window before the program's first swap.
+TEST(Driver, WatchesTheWindowFromItsCreationAndKeepsEachFramesTime) {
+    ViewerOptions options;
+    options.waitForWindow = false;
+    options.watchFromCreation = true;
+    Viewer viewer(options);
+    ASSERT_TRUE(viewer.ok()) << viewer.failure;
+    ASSERT_TRUE(waitForFrames(viewer, 1, options.timeoutSeconds)) << viewer.waitFailure;
+    EXPECT_GE(frameTimes(viewer).front(), viewer.startedAt);
+    EXPECT_EQ(windowTitle(viewer), "Quorvane Program");
+    const Picture start = waitForPicture(viewer, [](const Picture& p) { return !allBlack(p); });
+    EXPECT_EQ(start.width, 600) << "the window is read whole, also where it lies off the screen";
+    EXPECT_EQ(start.height, 600);
+    EXPECT_FALSE(allBlack(start)) << viewer.waitFailure;
+
+    ASSERT_TRUE(pressKeys(viewer, parseKeys("N")));
+    const ActionMark pressed = lastAction(viewer);
+    const Picture turned = waitForPicture(viewer, [&](const Picture& p) { return !samePicture(p, start); });
+    EXPECT_FALSE(samePicture(turned, start)) << viewer.waitFailure;
+    const std::vector<std::chrono::steady_clock::time_point>& times = frameTimes(viewer);
+    ASSERT_GT(times.size(), pressed.framesBefore);
+    EXPECT_GE(times[pressed.framesBefore], pressed.sentAt);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+}
+
+struct StartFailure {
+    const char* name;
+    std::string program;  // empty: the usual one
+    std::string windowTitle;
+    const char* reason;  // what Viewer::failure must say
+};
+
+void PrintTo(const StartFailure& c, std::ostream* os) { *os << c.name; }
+
+const StartFailure startFailures[] = {
+    {"ProgramEndsWithStatusZero", "true", "Quorvane Program", "the viewer ended: exit status 0"},
+    {"ProgramCannotRun", "/nonexistent/quorvane", "Quorvane Program", "the viewer ended: exit status 127"},
+    {"WindowHasAnotherTitle", "", "Quorvane Programm",
+     "the program's window is titled \"Quorvane Program\", not \"Quorvane Programm\""},
+};
+
+class DriverStart : public ::testing::TestWithParam<StartFailure> {};
+
+// With the default timeout: only an early end of the wait can give these reasons.
+TEST_P(DriverStart, GivesUpOnTheWindowAtOnceAndSaysWhy) {
+    ViewerOptions options;
+    if (!GetParam().program.empty()) {
+        options.program = GetParam().program;
+    }
+    options.windowTitle = GetParam().windowTitle;
+    Viewer viewer(options);
+    EXPECT_FALSE(viewer.ok());
+    EXPECT_NE(viewer.failure.find(GetParam().reason), std::string::npos) << viewer.failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DriverStart, ::testing::ValuesIn(startFailures),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Each wait on the program, and the reason it must give once the program or its server is gone.
+struct EndedCase {
+    const char* name;
+    bool killServer;  // else the program
+    const char* reason;
+};
+
+void PrintTo(const EndedCase& c, std::ostream* os) { *os << c.name; }
+
+const EndedCase endedCases[] = {
+    {"ProgramKilled", false, "the viewer ended: killed by signal 9"},
+    {"ServerKilled", true, "the X server ended"},
+};
+
+class DriverWaits : public ::testing::TestWithParam<EndedCase> {};
+
+TEST_P(DriverWaits, GiveUpAtOnceWhenTheProgramOrTheServerHasEndedAndSayWhy) {
+    Viewer viewer;
+    ASSERT_TRUE(viewer.ok()) << viewer.failure;
+    const pid_t victim = GetParam().killServer ? viewer.server.pid : viewer.pid;
+    ASSERT_EQ(kill(victim, SIGKILL), 0);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(victim), &info, WEXITED | WNOWAIT), 0);
+    ASSERT_TRUE(pressKeys(viewer, parseKeys("N")) || GetParam().killServer);
+
+    const std::string reason = GetParam().reason;
+    EXPECT_FALSE(waitUntilDrawn(viewer));
+    EXPECT_NE(viewer.waitFailure.find(reason), std::string::npos) << viewer.waitFailure;
+    EXPECT_FALSE(waitForFrames(viewer, frameTimes(viewer).size() + 1, viewer.options.timeoutSeconds));
+    EXPECT_NE(viewer.waitFailure.find(reason), std::string::npos) << viewer.waitFailure;
+    waitForPicture(viewer, [](const Picture&) { return false; });
+    EXPECT_NE(viewer.waitFailure.find(reason), std::string::npos) << viewer.waitFailure;
+    EXPECT_FALSE(resizeWindow(viewer, 300, 200));
+    EXPECT_TRUE(viewer.waitFailure.empty() || viewer.waitFailure.find(reason) != std::string::npos)
+        << viewer.waitFailure;
+    EXPECT_TRUE(waitForExit(viewer).ended || GetParam().killServer);
+    EXPECT_TRUE(endedUnexpectedly(viewer) || GetParam().killServer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DriverWaits, ::testing::ValuesIn(endedCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 }  // namespace

@@ -47,6 +47,7 @@ TEST_P(WithoutDisplay, EndsWithGlutsOwnMessageAndANonZeroStatus) {
     options.startDisplay = false;
     options.unsetEnvironment = GetParam().unset;
     options.setEnvironment = GetParam().set;
+    options.expectEnd = true;
     Viewer viewer(options);
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
     const ExitStatus status = waitForExit(viewer);

@@ -19,6 +19,7 @@ void ViewerTest::TearDown() {
     }
     EXPECT_EQ(capturedStdout(*viewer), "") << "the program wrote to stdout";
     EXPECT_EQ(capturedStderr(*viewer), "") << "the program wrote to stderr";
+    EXPECT_FALSE(endedUnexpectedly(*viewer)) << "the program ended unasked: " << describe(viewer->status);
     if (!isRunning(*viewer) && viewer->pid > 0) {
         EXPECT_TRUE(viewer->status.exited && viewer->status.code == 0)
             << "the program ended: " << describe(viewer->status);
@@ -33,7 +34,8 @@ void ViewerTest::type(const std::vector<std::string>& words) {
         return;
     }
     ASSERT_TRUE(pressKeys(*viewer, keys)) << "a key is missing from the X server's keymap";
-    ASSERT_TRUE(waitUntilDrawn(*viewer)) << "the program did not draw after the keys";
+    ASSERT_TRUE(waitUntilDrawn(*viewer))
+        << "the program did not draw after the keys: " << viewer->waitFailure;
 }
 
 ::testing::AssertionResult ViewerTest::showsAxes(const model::Values& values, const std::string& label) {
@@ -47,5 +49,6 @@ void ViewerTest::type(const std::vector<std::string>& words) {
     if (report.empty()) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << report;
+    return ::testing::AssertionFailure()
+           << report << (viewer->waitFailure.empty() ? "" : "\nthe wait gave up: ") << viewer->waitFailure;
 }

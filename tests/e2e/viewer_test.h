@@ -1,6 +1,6 @@
 // The fixture of the end-to-end cases: a fresh viewer (and so its own X server) for each test, and
 // at the end of each the rules every run obeys: it never writes to stdout or stderr, and it is
-// either still running or ended with status 0.
+// either still running or, its window closed, ended with status 0.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -8,7 +8,9 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 VirtualDisplay startVirtualDisplay(int screenWidth, int screenHeight) {
     int ready[2];
@@ -46,7 +48,14 @@ VirtualDisplay startVirtualDisplay(int screenWidth, int screenHeight) {
 void stopVirtualDisplay(VirtualDisplay& display) {
     if (display.pid > 0) {
         kill(display.pid, SIGTERM);
-        waitpid(display.pid, nullptr, 0);
+        // Xvfb can miss a SIGTERM that comes while it is busy: it gets another every 100 ms, and
+        // SIGKILL after 5 s.
+        for (int waited = 0; waitpid(display.pid, nullptr, WNOHANG) == 0; waited += 5) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (waited % 100 == 95) {
+                kill(display.pid, waited < 5000 ? SIGTERM : SIGKILL);
+            }
+        }
     }
     display = {};
 }

@@ -1,7 +1,8 @@
 // The built program under valgrind's memcheck for a whole session on a private X server: start, a
-// few hundred mixed keys (every bound one among them), a resize and closing the window, then memcheck's
-// verdict at exit. Errors and definitely lost memory count unless the checked-in suppressions (Mesa, X, GLUT)
-// name them. Limit: slow by nature, so the session is kept short and its waits are long.
+// few hundred mixed keys (every bound one among them), a resize and closing the window, then
+// memcheck's verdict at exit. Errors and definitely lost memory count unless the checked-in
+// suppressions (Mesa, X, GLUT) name them. Limit: slow by nature, so the session is kept short and
+// its waits are long; they end at once when the program ends or its window is not the one expected.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,7 +48,8 @@ TEST(Memcheck, AWholeSessionHasNoErrorAndLosesNoMemoryOfOurs) {
     ASSERT_EQ(std::count(keys.begin(), keys.end(), Keysym{0}), 0) << "a bound key without a keysym";
     for (const Keysym key : unboundKeys()) {
         const std::optional<model::Key> glutKey = glutKeyFor(key);
-        ASSERT_TRUE(!glutKey || model::ruleFor(*glutKey) == nullptr) << keyName(key) << " is bound";
+        ASSERT_TRUE(!glutKey || model::ruleFor(*glutKey) == nullptr)
+            << model::describe(*glutKey) << " is bound";
     }
 
     ViewerOptions options;
@@ -71,8 +73,10 @@ TEST(Memcheck, AWholeSessionHasNoErrorAndLosesNoMemoryOfOurs) {
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
 
     ASSERT_TRUE(pressKeys(viewer, keys));
-    ASSERT_TRUE(waitUntilDrawn(viewer)) << "no frame after the keys";
-    ASSERT_TRUE(resizeWindow(viewer, 900, 500)) << "not resized and drawn";
+    ASSERT_TRUE(waitUntilDrawn(viewer)) << "no frame after the keys: " << viewer.waitFailure << "\n"
+                                        << capturedStderr(viewer);
+    ASSERT_TRUE(resizeWindow(viewer, 900, 500)) << "not resized and drawn: " << viewer.waitFailure << "\n"
+                                                << capturedStderr(viewer);
     ASSERT_TRUE(closeWindow(viewer));
     const ExitStatus status = waitForExit(viewer);
 

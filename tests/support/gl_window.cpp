@@ -1,5 +1,5 @@
-// main() for the GL test binaries: starts the virtual display and opens the window before any
-// test runs, only when tests run (listing them needs no X server).
+// The GL test binaries' window: a global test environment that starts the virtual display and
+// opens the window before any test runs, only when tests run (listing them needs no X server).
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
@@ -56,6 +56,10 @@ public:
 private:
     VirtualDisplay display_;
 };
+
+// Registered as the binary loads, for the shared test main to run.
+[[maybe_unused]] ::testing::Environment* const glWindow =
+    ::testing::AddGlobalTestEnvironment(new GlWindowEnvironment);
 }  // namespace
 
 int processWindowEvents() {
@@ -100,10 +104,4 @@ std::array<float, 16> currentMatrix(unsigned int whichMatrix) {
                                              << viewport[2] << " x " << viewport[3];
     }
     return ::testing::AssertionSuccess();
-}
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new GlWindowEnvironment);
-    return RUN_ALL_TESTS();
 }
