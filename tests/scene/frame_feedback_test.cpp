@@ -14,6 +14,7 @@
 #include "scene/view.h"
 #include "scene/viewer_state.h"
 #include "support/gl_window.h"
+#include "support/state_check.h"
 #include "support/viewer_model.h"
 
 namespace {
@@ -75,22 +76,9 @@ struct Case {
     int width = 600, height = 600;
 };
 
-void setViewerState(const model::Values& v) {
-    ViewerState& s = viewerState();
-    s.translateX = v.translateX;
-    s.translateY = v.translateY;
-    s.translateZ = v.translateZ;
-    s.angleX = v.angleX;
-    s.angleY = v.angleY;
-    s.angleZ = v.angleZ;
-    s.eyeX = v.eyeX;
-    s.eyeY = v.eyeY;
-    s.eyeZ = v.eyeZ;
-}
-
 // Sets the state and the window size as the program's callbacks would, then records one frame.
 CapturedFrame captureFrame(const Case& c) {
-    setViewerState(c.values);
+    viewerState() = stateOf(c.values);
     reshapeWindow(c.width, c.height);
     std::vector<GLfloat> buffer(1024);
     glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR, buffer.data());
