@@ -91,10 +91,7 @@ std::string judgeAndReport(const std::string& name, const Picture& actual, const
     if (judgement.ok()) {
         return "";
     }
-    const std::string actualPath = savePicture(name + "-actual", actual);
-    const std::string overlayPath =
-        savePicture(name + "-expected-overlay", expectedOverlay(actual, values, judgement));
-    return "the picture is not the expected one:\n" + judgement.summary() +
-           "  actual picture: " + actualPath +
-           "\n  expected overlay (expected lines pale, expected dots yellow, faults magenta): " + overlayPath;
+    const std::string directory = QUORVANE_E2E_PICTURES;
+    mkdir(directory.c_str(), 0755);
+    return reportFaults(directory + "/" + fileName(name) + "-", actual, values, judgement);
 }

@@ -44,22 +44,11 @@ TEST_F(Frame, LeavesTheModelviewBitForBitAsItFoundIt) {
     }
 }
 
-// Written to the test's temporary folder when the picture is wrong, with the model's halves over it.
-void keepFailedPicture(const Picture& picture, const Judgement& judgement) {
-    const std::string path = ::testing::TempDir() + "start-picture-";
-    writePng(path + "actual.png", picture);
-    writePng(path + "expected-overlay.png", expectedOverlay(picture, {}, judgement));
-    ADD_FAILURE() << "the picture read back is in " << path << "actual.png, the expected overlay in " << path
-                  << "expected-overlay.png";
-}
-
 TEST_F(Frame, StartPictureShowsXRightAndYUpSolidAndTheirNegativeHalvesDotted) {
     drawScene();
     const Picture picture = readWindow(600, 600);
     const Judgement judgement = judgePicture(picture, model::Values{});
-    EXPECT_TRUE(judgement.ok()) << judgement.summary();
-    if (!judgement.ok()) {
-        keepFailedPicture(picture, judgement);
-    }
+    EXPECT_TRUE(judgement.ok()) << reportFaults(::testing::TempDir() + "start-picture-", picture, {},
+                                                judgement);
 }
 }  // namespace

@@ -408,3 +408,15 @@ Picture expectedOverlay(const Picture& actual, const model::Values& values, cons
     }
     return overlay;
 }
+
+std::string reportFaults(const std::string& pathPrefix, const Picture& actual, const model::Values& values,
+                         const Judgement& judgement) {
+    const auto saved = [&](const std::string& name, const Picture& picture) {
+        const std::string path = pathPrefix + name + ".png";
+        return writePng(path, picture) ? path : "(could not be written to " + path + ")";
+    };
+    return "the picture is not the expected one:\n" + judgement.summary() +
+           "  actual picture: " + saved("actual", actual) +
+           "\n  expected overlay (expected lines pale, expected dots yellow, faults magenta): " +
+           saved("expected-overlay", expectedOverlay(actual, values, judgement));
+}

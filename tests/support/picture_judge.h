@@ -33,3 +33,8 @@ Judgement judgePicture(const Picture& actual, const model::Values& values);
 // The actual picture dimmed, with the expected halves' centre lines and dot positions drawn over
 // it and the faults marked in magenta.
 Picture expectedOverlay(const Picture& actual, const model::Values& values, const Judgement& judgement);
+
+// For a picture the judge failed: writes it as <pathPrefix>actual.png and its overlay as
+// <pathPrefix>expected-overlay.png, and returns the faults and both paths in words.
+std::string reportFaults(const std::string& pathPrefix, const Picture& actual, const model::Values& values,
+                         const Judgement& judgement);
