@@ -13,6 +13,7 @@
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "support/x_picture.h"
 
@@ -357,6 +359,28 @@ Keysym keyNamed(const std::string& name) {
     return key == NoSymbol ? 0 : key;
 }
 
+// The key name that NAME spells in another case (left: Left, pageup: PageUp), or "" if none: such
+// a word is a misspelt key name, not characters to type. Looks through the named keysyms of the
+// core ranges and XFree86's vendor range.
+std::string keyNameInOtherCase(const std::string& name) {
+    const auto sameIgnoringCase = [&](const char* known) {
+        return known != nullptr && strcasecmp(known, name.c_str()) == 0;
+    };
+    for (const char* alias : {"PageUp", "PageDown"}) {
+        if (sameIgnoringCase(alias)) {
+            return alias;
+        }
+    }
+    for (const auto& [first, last] : {std::pair<KeySym, KeySym>{0x20, 0xffff}, {0x1008ff00, 0x1008ffff}}) {
+        for (KeySym key = first; key <= last; ++key) {
+            if (sameIgnoringCase(XKeysymToString(key))) {
+                return XKeysymToString(key);
+            }
+        }
+    }
+    return "";
+}
+
 // The window-finding part of start-up: fails at once when the program ends or shows its window
 // under another title.
 bool findWindow(Viewer& viewer) {
@@ -648,9 +672,18 @@ std::vector<Keysym> parseKeys(const std::vector<std::string>& words, std::string
             }
             body = word.substr(0, star);
         }
+        const Keysym named = body.size() > 1 ? keyNamed(body) : 0;
+        const std::string misspelt = body.size() > 1 && named == 0 ? keyNameInOtherCase(body) : "";
         std::vector<Keysym> once;
-        if (body.size() > 1 && keyNamed(body) != 0) {
-            once.push_back(keyNamed(body));
+        if (named != 0) {
+            once.push_back(named);
+        } else if (!misspelt.empty()) {
+            if (error != nullptr) {
+                *error = "\"" + body + "\" is not a key name (X spells it " + misspelt +
+                         "); the key names are Right Left Up Down PageUp PageDown Home End Insert Escape Tab "
+                         "space F1 and X's other key names, spelt as X spells them";
+            }
+            return {};
         } else {
             for (const char ch : body) {
                 if (ch < ' ' || ch >= 127) {

@@ -1,5 +1,9 @@
-// The snapshot command: starts the viewer on a private virtual display, types the given keys and
-// writes the window as a PNG. Usage is in usage() below and in the README; it never uses $DISPLAY.
+// The snapshot command's program: starts the viewer on a private virtual display, types the given
+// keys and writes the window as a PNG. Its usage is tools/snapshot's (tools/snapshot --help), which
+// checks the options before it builds this; it never uses $DISPLAY.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,30 +13,43 @@
 #include "e2e/driver.h"
 
 namespace {
-const char* const usageText =
-    "usage: tools/snapshot [-o PICTURE.png] [--size WIDTHxHEIGHT] [--program PATH] [--] [KEYS...]\n"
-    "\n"
-    "Starts the viewer on a private virtual X server, types KEYS into its window as a keyboard\n"
-    "would, waits until it has drawn, and writes the window as a PNG (default: snapshot.png).\n"
-    "\n"
-    "Each KEYS word is either a key name or a string of characters typed one by one:\n"
-    "  NBM            the keys N, B and M (Shift is held for capitals)\n"
-    "  Right Left Up Down PageUp PageDown   the arrow and page keys\n"
-    "  F1 Home End Insert Escape Tab space  and any other X key name (Prior, Next, KP_Add, ...)\n"
-    "Either kind may end in *COUNT to repeat it: Right*100, xX*4, l*80.\n"
-    "\n"
-    "  --size WxH     resize the window to W x H (as a window manager would) before typing\n"
-    "  --program P    run P instead of the viewer of this build tree\n"
-    "\n"
-    "Example: tools/snapshot N Right*20 -o after-n.png\n";
+// The largest window side that X takes (its coordinates are signed 16-bit numbers).
+constexpr int largestSide = 32767;
 
 bool parseSize(const std::string& text, int& width, int& height) {
-    return std::sscanf(text.c_str(), "%dx%d", &width, &height) == 2 && width > 0 && height > 0;
+    int length = 0;
+    return std::sscanf(text.c_str(), "%dx%d%n", &width, &height, &length) == 2 &&
+           static_cast<std::size_t>(length) == text.size() && width > 0 && height > 0;
 }
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "snapshot: %s\n", message.c_str());
     return 1;
+}
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "snapshot: %s (tools/snapshot --help lists the options)\n", message.c_str());
+    return 2;
+}
+
+// Writes the picture to a new file beside PATH and renames it over PATH, so that a failed write
+// leaves whatever PATH held; the new file gets the mode that the umask gives a new file.
+bool replacePng(const std::string& path, const Picture& picture) {
+    const std::size_t slash = path.rfind('/');
+    std::string temporary = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." +
+                            path.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        return false;
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    const bool written = fchmod(fd, 0666 & ~mask) == 0 && close(fd) == 0 && writePng(temporary, picture) &&
+                         std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!written) {
+        std::remove(temporary.c_str());
+    }
+    return written;
 }
 }  // namespace
 
@@ -48,21 +65,22 @@ int main(int argc, char** argv) {
         // After "--" every word is keys, even one that looks like an option.
         if (onlyKeys) {  // NOLINT(bugprone-branch-clone)
             words.push_back(argument);
-        } else if (argument == "-h" || argument == "--help") {
-            std::fputs(usageText, stdout);
-            return 0;
         } else if (argument == "--") {
             onlyKeys = true;
         } else if (argument == "-o" && hasValue) {
             output = argv[++i];
         } else if (argument == "--size" && hasValue) {
             if (!parseSize(argv[++i], width, height)) {
-                return fail("--size takes WIDTHxHEIGHT, e.g. 900x600");
+                return usageError("--size takes WIDTHxHEIGHT, e.g. 900x600");
+            }
+            if (width > largestSide || height > largestSide) {
+                return usageError("--size " + std::string(argv[i]) + ": each side must be 1 to " +
+                                  std::to_string(largestSide) + ", X's limit");
             }
         } else if (argument == "--program" && hasValue) {
             options.program = argv[++i];
         } else if (argument == "-o" || argument == "--size" || argument == "--program") {
-            return fail(argument + " needs a value\n\n" + usageText);
+            return usageError(argument + " needs a value");
         } else {
             words.push_back(argument);
         }
@@ -70,7 +88,7 @@ int main(int argc, char** argv) {
     std::string error;
     const std::vector<Keysym> keys = parseKeys(words, &error);
     if (!error.empty()) {
-        return fail(error);
+        return usageError(error);
     }
     if (width > 0) {
         options.screenWidth = std::max(options.screenWidth, width);
@@ -92,8 +110,8 @@ int main(int argc, char** argv) {
     if (!isRunning(viewer)) {
         return fail("the viewer ended (" + describe(viewer.status) + ")");
     }
-    if (picture.pixels.empty() || !writePng(output, picture)) {
-        return fail("could not write " + output);
+    if (picture.pixels.empty() || !replacePng(output, picture)) {
+        return fail("could not write " + output + "; any picture that was there is as it was");
     }
     const std::string errors = capturedStderr(viewer) + capturedStdout(viewer);
     if (!errors.empty()) {
