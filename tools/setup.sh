@@ -1,12 +1,14 @@
-# Sourced by tools/run and tools/test: the project's Debian package lists, the installer that
-# brings in the missing ones, and the check that an X display answers.
-# For the tests of this file: QUORVANE_SETUP_PACKAGES replaces the list that is asked for, and
-# QUORVANE_SETUP_AS_USER=1 acts as a user other than root.
+# Sourced by tools/run, tools/test, tools/snapshot and tools/gallery: the project's Debian package
+# lists, the installer that brings in the missing ones, the switch to the clone's owner when root
+# runs in someone else's clone, and the check that an X display answers.
+# Tests replace apt-get, dpkg-query (or its DPKG_ADMINDIR) and id on PATH; nothing in the
+# environment changes what is installed.
 
-# What the release build needs to build the viewer and to run it (libgl1-mesa-dri: Mesa's drivers).
+# What the release build needs to build the viewer and to run it (libgl1-mesa-dri: Mesa's drivers;
+# x11-utils: xdpyinfo, with which tools/run asks the X display whether it answers).
 release_packages=(
-  cmake g++ make pkg-config gzip
-  libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri
+  cmake g++ make pkgconf gzip x11-utils
+  libgl-dev libglu1-mesa-dev libglut-dev libgl1-mesa-dri
 )
 
 # What the tests, the quality gates, the snapshot tool and the Debian package need besides.
@@ -16,22 +18,33 @@ test_packages=(
   git clang clang-format clang-tidy valgrind
 )
 
+# The names that installed packages answer to: each installed package (held ones too: the status
+# "hold ok installed") and every name that it provides, one a line.
+installed_names() {
+  dpkg-query -W -f='${db:Status-Status} ${Package} ${Provides}\n' 2>/dev/null |
+    awk '$1 == "installed" {
+      sub(/^installed /, "")
+      gsub(/\([^)]*\)/, "")
+      gsub(/,/, " ")
+      for (i = 1; i <= NF; i++) print $i
+    }'
+}
+
+is_root() { [[ $(id -u) == 0 ]]; }
+
 # Installs those of the given Debian packages that are not installed: as root with apt-get,
 # non-interactively; as another user it prints the apt-get line to run as root and fails.
 # A machine that has them all installs nothing and reads no package index.
 install_missing_packages() {
-  local wanted=("$@") missing=() package
-  if [[ -n ${QUORVANE_SETUP_PACKAGES:-} ]]; then
-    read -r -a wanted <<<"$QUORVANE_SETUP_PACKAGES"
-  fi
-  for package in "${wanted[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-      missing+=("$package")
-    fi
+  local missing=() package
+  local -A installed=()
+  while read -r package; do installed[$package]=1; done < <(installed_names)
+  for package in "$@"; do
+    [[ -v "installed[$package]" ]] || missing+=("$package")
   done
   ((${#missing[@]} > 0)) || return 0
 
-  if ((EUID == 0)) && [[ ${QUORVANE_SETUP_AS_USER:-} != 1 ]]; then
+  if is_root; then
     echo "Installing ${#missing[@]} missing Debian packages: ${missing[*]}" >&2
     DEBIAN_FRONTEND=noninteractive apt-get update -q &&
       DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
@@ -42,38 +55,58 @@ install_missing_packages() {
   fi
 }
 
-# Whether the X display that a GLUT program would open (the one after -display in the given
-# arguments, or else $DISPLAY) accepts a connection: a local display on its socket in
-# /tmp/.X11-unix (or the abstract one of that name), host:N on TCP port 6000 + N.
-# Needs only perl-base, which every Debian system has. Prints a one-line reason when it does not.
+# Run as root in a clone that belongs to another user (the packages being installed by now), runs
+# the rest of the calling script as that user, so that everything it builds or writes in the clone
+# stays theirs: it re-executes SCRIPT with ARGS as the clone's owner, with the owner's HOME, and
+# does not return. Otherwise it returns and the script goes on as it is.
+# Usage: continue_as_clone_owner CLONE_DIR SCRIPT [ARGS...]
+continue_as_clone_owner() {
+  local clone=$1 owner group name home groups=(--clear-groups) settings=()
+  shift
+  is_root || return 0
+  owner=$(stat -c %u -- "$clone")
+  group=$(stat -c %g -- "$clone")
+  ((owner != 0)) || return 0
+  name=$(getent passwd "$owner" | cut -d: -f1)
+  home=$(getent passwd "$owner" | cut -d: -f6)
+  [[ -z $name ]] || { groups=(--init-groups); settings=(USER="$name" LOGNAME="$name"); }
+  echo "tools/$(basename -- "$1"): the clone belongs to ${name:-user $owner}; going on as ${name:-that user}" >&2
+  exec env HOME="${home:-$HOME}" "${settings[@]}" \
+    setpriv --reuid="$owner" --regid="$group" "${groups[@]}" -- "$@"
+}
+
+# How long tools/run waits for the X server to answer before it calls the display silent.
+display_wait_seconds=5
+
+# Whether the X display that a GLUT program would open answers: Xlib itself (through xdpyinfo)
+# opens the display named after -display in the given arguments (GLUT takes the last one and, as
+# with -geometry, the word after it), or $DISPLAY when there is none or it is empty; it must
+# finish the X handshake within display_wait_seconds. Prints a one-line reason when it does not.
 display_answers() {
-  local display=${DISPLAY:-}
+  local display=${DISPLAY:-} named=
   while (($# > 0)); do
-    if [[ $1 == -display && $# -ge 2 ]]; then
-      display=$2
-      shift
-    fi
+    case $1 in
+      -display)
+        (($# >= 2)) || { echo "-display needs a display name after it"; return 1; }
+        named=$2
+        shift
+        ;;
+      -geometry) (($# < 2)) || shift ;;
+    esac
     shift
   done
+  [[ -z $named ]] || display=$named
   if [[ -z $display ]]; then
     echo "DISPLAY is not set"
     return 1
   fi
-  perl -MIO::Socket::UNIX -MIO::Socket::INET -MSocket -e '
-    my $display = shift;
-    my ($host, $number) = $display =~ m{^(?:[a-z]+/)?([^:/]*):(\d+)(?:\.\d+)?$}
-      or do { print "DISPLAY=$display is not a display name like :0 or host:10.0\n"; exit 1 };
-    my $socket = "/tmp/.X11-unix/X$number";
-    if ($host eq "" || $host eq "unix") {
-      for my $path ("\0$socket", $socket) {
-        socket(my $s, AF_UNIX, SOCK_STREAM, 0) or next;
-        exit 0 if connect($s, pack_sockaddr_un($path));
-      }
-      exit 0 if $host eq "" && IO::Socket::INET->new(PeerAddr => "localhost", PeerPort => 6000 + $number, Timeout => 3);
-    } else {
-      exit 0 if IO::Socket::INET->new(PeerAddr => $host, PeerPort => 6000 + $number, Timeout => 3);
-    }
-    print "nothing answers on display $display\n";
-    exit 1;
-  ' "$display"
+  local status=0
+  timeout -k 1 "$display_wait_seconds" xdpyinfo -display "$display" >/dev/null 2>&1 || status=$?
+  case $status in
+    0) return 0 ;;
+    124 | 137) echo "the X server of display ${display@Q} did not answer within $display_wait_seconds s" ;;
+    127) echo "xdpyinfo (Debian package x11-utils), with which the display is asked, is not installed" ;;
+    *) echo "Xlib cannot open display ${display@Q}" ;;
+  esac
+  return 1
 }

@@ -1,102 +1,149 @@
 #!/usr/bin/env bash
 # Checks tools/run's set-up on this machine without installing or building anything: apt-get and
-# cmake are stand-ins that note their arguments, and a private Xvfb is the display that answers.
+# cmake are stand-ins that note their arguments, dpkg-query reads a changed copy of the package
+# database, and a private Xvfb is the display that answers.
 # Usage: check_run_command.sh SOURCE_DIR WORK_DIR CASE, with CASE one of
 #   everything-installed  the machine has every package: nothing is installed, the build starts
 #   missing-as-user       a package is missing, as a user other than root: the apt-get line, failure
 #   missing-as-root       a package is missing, as root: apt-get installs just that one, then the build
-#   no-display            no display or one that does not answer: one line, failure, no build
+#   held-or-provided      held packages, and the real packages behind the old names: nothing missing
+#   settings-ignored      no setting in the environment changes what root installs
+#   no-display            no display, or one that does not answer: one line, failure, no build
+#   display-names         the display names that Xlib opens start the build, the others one line
+#   build-only            --build-only builds without a display and starts nothing
 set -euo pipefail
 source_dir=$1
 work_dir=$2
 case=$3
+source "$(dirname -- "$(readlink -f -- "$0")")/stand_ins.sh"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-rm -rf "$work_dir"
-mkdir -p "$work_dir/bin"
-for tool in apt-get cmake; do
-  printf '#!/bin/sh\necho "$*" >>"%s/%s.calls"\n[ "$1" != --preset ] || exit 97\n' "$work_dir" "$tool" >"$work_dir/bin/$tool"
-  chmod +x "$work_dir/bin/$tool"
-done
-export PATH="$work_dir/bin:$PATH"
-[[ $(command -v apt-get) == "$work_dir/bin/apt-get" ]] || fail "the stand-in apt-get is not the one found"
-unset QUORVANE_SETUP_PACKAGES QUORVANE_SETUP_AS_USER
-
-calls() { cat "$work_dir/$1.calls" 2>/dev/null || true; }
-
-Xvfb -displayfd 3 -screen 0 64x64x24 -nolisten tcp 3>"$work_dir/display" 2>/dev/null &
-server=$!
-trap 'kill "$server" 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
-  [[ -s $work_dir/display ]] && break
-  sleep 0.1
-done
-[[ -s $work_dir/display ]] || fail "Xvfb did not start"
-display=:$(cat "$work_dir/display")
-
-# Runs tools/run with the environment settings before "--" and the arguments after it; keeps
-# its status and its error output.
-run() {
-  local settings=()
-  while (($# > 0)) && [[ $1 != -- ]]; do
-    settings+=("$1")
-    shift
-  done
-  (($# == 0)) || shift
-  rm -f "$work_dir"/*.calls
-  status=0
-  env "${settings[@]}" "$source_dir/tools/run" "$@" 2>"$work_dir/stderr" >/dev/null || status=$?
-  stderr=$(cat "$work_dir/stderr")
-}
+make_stand_ins
+start_xvfb -nolisten tcp
+tools_run=$source_dir/tools/run
 
 # The build started when cmake was asked to configure the release preset (the stand-in stops it).
 expect_build_started() {
-  ((status == 97)) || fail "tools/run ended with status $status before the build: $stderr"
-  [[ $(calls cmake | head -n1) == "--preset release" ]] || fail "cmake was called as '$(calls cmake)'"
+  ((status == 97)) || fail "$1: tools/run ended with status $status before the build: $stderr"
+  [[ $(calls cmake | head -n1) == "--preset release" ]] || fail "$1: cmake was called as '$(calls cmake)'"
 }
 
-absent=quorvane-absent-package
+# tools/run's own lines on stderr: bash's warning about an uninstalled locale is bash's.
+own_lines() { grep -v 'bash: warning: setlocale: ' <<<"$stderr" || true; }
+
+# Refused in one line that names the ways on, with nothing installed or built.
+expect_refused_in_one_line() {
+  ((status == 1)) || fail "[$1] tools/run ended with status $status without a display"
+  (($(own_lines | wc -l) == 1)) || fail "[$1] not one line: $stderr"
+  local hint
+  for hint in "desktop session" "ssh -X" "--build-only" "tools/snapshot"; do
+    grep -qF -- "$hint" <<<"$stderr" || fail "[$1] the line does not mention $hint: $stderr"
+  done
+  [[ -z $(calls apt-get)$(calls cmake) ]] || fail "[$1] apt-get or cmake was called"
+}
+
 case $case in
   everything-installed)
-    run DISPLAY="$display"
-    expect_build_started
+    run "$tools_run" DISPLAY="$display"
+    expect_build_started "$case"
     [[ -z $(calls apt-get) ]] || fail "apt-get was called: $(calls apt-get)"
     ;;
   missing-as-user)
-    run DISPLAY="$display" QUORVANE_SETUP_PACKAGES="cmake $absent" QUORVANE_SETUP_AS_USER=1
+    package_database -cmake
+    run "$tools_run" DISPLAY="$display" PATH="$work_dir/as-user:$PATH"
     ((status != 0)) || fail "tools/run succeeded with a package missing"
-    grep -qx "  apt-get install --no-install-recommends $absent" <<<"$stderr" ||
+    grep -qx "  apt-get install --no-install-recommends cmake" <<<"$stderr" ||
       fail "no apt-get line for just the missing package in: $stderr"
     grep -qi 'as root' <<<"$stderr" || fail "does not say that root must install: $stderr"
     [[ -z $(calls apt-get)$(calls cmake) ]] || fail "apt-get or cmake was called: $(calls apt-get) $(calls cmake)"
     ;;
   missing-as-root)
     ((EUID == 0)) || { echo "not root: skipped"; exit 77; }
-    run DISPLAY="$display" QUORVANE_SETUP_PACKAGES="cmake $absent"
-    expect_build_started
-    expected=$'update -q\ninstall -y -q --no-install-recommends '"$absent"
+    package_database -cmake
+    run "$tools_run" DISPLAY="$display"
+    expect_build_started "$case"
+    expected=$'update -q\ninstall -y -q --no-install-recommends cmake'
     [[ $(calls apt-get) == "$expected" ]] || fail "apt-get was called as: $(calls apt-get)"
     ;;
+  held-or-provided)
+    # Held packages are installed; pkgconf provides pkg-config, and libglut-dev is what the old
+    # name freeglut3-dev stood for. The old names' own (transitional) packages are left out.
+    package_database hold:cmake hold:g++ -pkg-config -freeglut3-dev
+    run "$tools_run" DISPLAY="$display"
+    expect_build_started "$case"
+    [[ -z $(calls apt-get) ]] || fail "apt-get was called: $(calls apt-get)"
+    [[ -z $stderr ]] || fail "tools/run said: $stderr"
+    ;;
+  settings-ignored)
+    run "$tools_run" DISPLAY="$display" QUORVANE_SETUP_AS_USER=1 \
+      QUORVANE_SETUP_PACKAGES='-oDPkg::Pre-Invoke::=touch${IFS}'"$work_dir"'/touched hello'
+    expect_build_started "$case"
+    [[ -z $(calls apt-get) ]] || fail "apt-get was called: $(calls apt-get)"
+    ;;
   no-display)
-    # Unset, a display where nothing answers, one whose socket is left over from a server that
-    # has gone, and a -display argument that overrides DISPLAY.
+    # Unset; a display where nothing answers; a socket left over from a server that has gone; a
+    # -display argument that overrides DISPLAY; a listener that never says a word; a stopped Xvfb.
     silent=$((5000 + RANDOM % 900))
-    while [[ -e /tmp/.X11-unix/X$silent || -e /tmp/.X11-unix/X$((silent + 1)) ]]; do silent=$((silent + 2)); done
-    stale=$((silent + 1))
+    taken() { local i; for i in 0 1 2 3; do [[ -e /tmp/.X11-unix/X$(($1 + i)) ]] && return 0; done; return 1; }
+    while taken "$silent"; do silent=$((silent + 4)); done
+    stale=$((silent + 1)) mute=$((silent + 2)) stopped_number=$((silent + 3))
     perl -MSocket -e 'my $s; socket($s, AF_UNIX, SOCK_STREAM, 0) && bind($s, pack_sockaddr_un($ARGV[0])) or die "$!\n"' \
       "/tmp/.X11-unix/X$stale"
-    trap 'kill "$server" 2>/dev/null || true; rm -f "/tmp/.X11-unix/X$stale"' EXIT
-    for setting in "-u DISPLAY" "DISPLAY=:$silent" "DISPLAY=:$stale" "DISPLAY=$display -- -display :$silent"; do
-      read -r -a words <<<"$setting"
-      run "${words[@]}"
-      ((status != 0)) || fail "[$setting] tools/run succeeded without a display"
-      (($(wc -l <<<"$stderr") == 1)) || fail "[$setting] not one line: $stderr"
-      for hint in "desktop session" "ssh -X" "tools/snapshot"; do
-        grep -qF "$hint" <<<"$stderr" || fail "[$setting] the line does not mention $hint: $stderr"
-      done
-      [[ -z $(calls apt-get)$(calls cmake) ]] || fail "[$setting] apt-get or cmake was called"
+    perl -MSocket -e 'my $s; socket($s, AF_UNIX, SOCK_STREAM, 0) && bind($s, pack_sockaddr_un($ARGV[0])) && listen($s, 5) or die "$!\n";
+      open(STDOUT, ">", $ARGV[1]); print "listening\n"; close STDOUT; sleep 600' "/tmp/.X11-unix/X$mute" "$work_dir/mute" &
+    listener=$!
+    Xvfb ":$stopped_number" -screen 0 64x64x24 -nolisten tcp 2>/dev/null &
+    stopped=$!
+    trap 'kill "$xvfb" "$listener" 2>/dev/null || true; kill -CONT "$stopped" 2>/dev/null; kill "$stopped" 2>/dev/null;
+      rm -f "/tmp/.X11-unix/X$stale" "/tmp/.X11-unix/X$mute"' EXIT
+    for _ in $(seq 100); do
+      [[ -s $work_dir/mute && -S /tmp/.X11-unix/X$stopped_number ]] && break
+      sleep 0.1
     done
+    kill -STOP "$stopped"
+    for setting in "-u DISPLAY" "DISPLAY=:$silent" "DISPLAY=:$stale" "DISPLAY=$display -- -display :$silent" \
+      "DISPLAY=:$mute" "DISPLAY=:$stopped_number"; do
+      read -r -a words <<<"$setting"
+      run "$tools_run" "${words[@]}"
+      expect_refused_in_one_line "$setting"
+    done
+    for setting in "DISPLAY=:$mute" "DISPLAY=:$stopped_number"; do
+      read -r -a words <<<"$setting"
+      run "$tools_run" "${words[@]}"
+      grep -q 'did not answer' <<<"$stderr" || fail "[$setting] does not say that the X server did not answer: $stderr"
+    done
+    ;;
+  display-names)
+    # Xlib (and so GLUT) opens these as the display that listens on :N and on TCP port 6000 + N...
+    kill "$xvfb"
+    start_xvfb -listen tcp
+    n=$display_number
+    accepted=(":$n" ":0$n" ":$n.0" "unix:$n" "localhost:$n" "[::1]:$n" "::1:$n")
+    for name in "${accepted[@]}"; do
+      run "$tools_run" DISPLAY=:0.99 -- -display "$name"
+      expect_build_started "-display $name"
+    done
+    run "$tools_run" DISPLAY="$display" -- -display ''
+    expect_build_started "-display '' with DISPLAY set"
+    run "$tools_run" DISPLAY=:0.99 -- -geometry -display -display "$display"
+    expect_build_started "-geometry takes the word after it"
+    # ... and refuses these, which tools/run refuses in one line, before any build.
+    refused=(":$n.5" "tcp/:$n" $':'"$n"$'\n' ":99999" "$n" "")
+    for name in "${refused[@]}"; do
+      run "$tools_run" DISPLAY="$display" -- -display "$name"
+      [[ -z $name ]] || expect_refused_in_one_line "-display ${name@Q}"
+      run "$tools_run" DISPLAY="$name"
+      expect_refused_in_one_line "DISPLAY=${name@Q}"
+    done
+    run "$tools_run" DISPLAY="$display" -- -display
+    expect_refused_in_one_line "-display with no name"
+    run "$tools_run" DISPLAY=":$n.5" LC_ALL=xx_YY.UTF-8
+    expect_refused_in_one_line "a locale that is not installed"
+    ;;
+  build-only)
+    run "$tools_run" -u DISPLAY -- --build-only
+    expect_build_started "$case"
+    run "$tools_run" -u DISPLAY -- --build-only -geometry +0+0
+    ((status == 2)) && [[ -z $(calls cmake) ]] || fail "--build-only with viewer arguments: status $status, $stderr"
     ;;
   *) fail "no case $case" ;;
 esac

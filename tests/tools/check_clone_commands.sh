@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Checks where the user's commands work, on a copy of tools/ with stand-ins for apt-get and cmake
+# (nothing is installed or built): tools/run, tools/run --build-only, tools/test, tools/snapshot
+# and tools/gallery.
+# Usage: check_clone_commands.sh SOURCE_DIR WORK_DIR CASE, with CASE one of
+#   other-owner  run as root in a clone that belongs to another user, each builds as that user and
+#                leaves nothing in the clone that is not theirs
+#   symlink      called through a symlink in another folder that has a tools/setup.sh of its own,
+#                each works on its own clone and leaves that folder as it was
+set -euo pipefail
+source_dir=$1
+work_dir=$2
+case=$3
+source "$(dirname -- "$(readlink -f -- "$0")")/stand_ins.sh"
+
+make_stand_ins
+start_xvfb -nolisten tcp
+clone=$work_dir/clone
+mkdir -p "$clone"
+cp -R "$source_dir/tools" "$clone/"
+
+commands=("run" "run --build-only" "test gcc" "snapshot N" "gallery")
+
+case $case in
+  other-owner)
+    ((EUID == 0)) || { echo "not root: skipped"; exit 77; }
+    owner=$(id -u nobody)
+    chown -R nobody: "$clone"
+    for command in "${commands[@]}"; do
+      read -r -a words <<<"$command"
+      run "$clone/tools/${words[0]}" DISPLAY="$display" -- "${words[@]:1}"
+      [[ -n $(callers cmake) ]] || fail "[$command] cmake was not called: $stderr"
+      while read -r uid _; do
+        ((uid == owner)) || fail "[$command] cmake ran as user $uid, not as the clone's owner $owner"
+      done <<<"$(callers cmake)"
+      strays=$(find "$clone" ! -uid "$owner")
+      [[ -z $strays ]] || fail "[$command] left files that are not the owner's: $strays"
+    done
+    ;;
+  symlink)
+    home=$work_dir/home
+    mkdir -p "$home/bin" "$home/tools"
+    echo "touch '$home/decoy-sourced'" >"$home/tools/setup.sh"
+    for command in "${commands[@]}"; do
+      read -r -a words <<<"$command"
+      ln -sfn "$clone/tools/${words[0]}" "$home/bin/${words[0]}"
+      (cd "$home" && run "$home/bin/${words[0]}" DISPLAY="$display" -- "${words[@]:1}"
+        [[ -n $(callers cmake) ]] || fail "[$command] cmake was not called: $stderr"
+        while read -r _ directory; do
+          [[ $directory == "$clone" || $directory == "$clone"/* ]] ||
+            fail "[$command] cmake ran in $directory, not in the clone"
+        done <<<"$(callers cmake)")
+      left=$(cd "$home" && find . -mindepth 1 | sort | tr '\n' ' ')
+      expected="./bin ./bin/${words[0]} ./tools ./tools/setup.sh "
+      [[ $left == "$expected" ]] || fail "[$command] the folder it was called from now holds: $left"
+      rm "$home/bin/${words[0]}"
+    done
+    ;;
+  *) fail "no case $case" ;;
+esac
+echo "the user's commands: $case checked"

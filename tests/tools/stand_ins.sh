@@ -1,0 +1,88 @@
+# Sourced by the checks of the user's commands (tools/run, tools/test, tools/snapshot, tools/gallery):
+# a work directory with stand-ins on PATH for apt-get and cmake, which note how, by whom and where
+# they were called and stop any build; a changed copy of this machine's package database that
+# dpkg-query reads (DPKG_ADMINDIR); a stand-in id for a user other than root; and a private Xvfb.
+# The caller sets source_dir and work_dir first.
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# The work directory, the stand-ins, and a calls directory that the clone's owner may write to.
+make_stand_ins() {
+  rm -rf "$work_dir"
+  mkdir -p "$work_dir/bin" "$work_dir/as-user" "$work_dir/calls"
+  chmod 755 "$work_dir" "$work_dir/bin" "$work_dir/as-user"
+  chmod 1777 "$work_dir/calls"
+  local tool
+  for tool in apt-get cmake; do
+    cat >"$work_dir/bin/$tool" <<EOF
+#!/bin/sh
+echo "\$*" >>"$work_dir/calls/$tool"
+echo "\$(id -u) \$(pwd)" >>"$work_dir/calls/$tool.by"
+[ "\$1" != --preset ] || exit 97
+EOF
+  done
+  printf '#!/bin/sh\n[ "$1" = -u ] && echo 1000 || exec /usr/bin/id "$@"\n' >"$work_dir/as-user/id"
+  chmod 755 "$work_dir"/bin/* "$work_dir/as-user/id"
+  export PATH="$work_dir/bin:$PATH"
+  [[ $(command -v apt-get) == "$work_dir/bin/apt-get" ]] || fail "the stand-in apt-get is not the one found"
+}
+
+calls() { cat "$work_dir/calls/$1" 2>/dev/null || true; }
+# Who called the stand-in and from where, "UID DIRECTORY" a line.
+callers() { cat "$work_dir/calls/$1.by" 2>/dev/null || true; }
+
+# Makes dpkg-query read this machine's package database with changes: "-NAME" leaves package NAME
+# out, "hold:NAME" marks it held ("hold ok installed").
+package_database() {
+  mkdir -p "$work_dir/dpkg"
+  local change removed=() held=()
+  for change in "$@"; do
+    case $change in
+      -*) removed+=("${change#-}") ;;
+      hold:*) held+=("${change#hold:}") ;;
+    esac
+  done
+  REMOVED="${removed[*]}" HELD="${held[*]}" perl -00 -ne '
+    my ($name) = /^Package: (\S+)$/m;
+    next if grep { $_ eq $name } split " ", $ENV{REMOVED};
+    s/^Status: install ok installed$/Status: hold ok installed/m if grep { $_ eq $name } split " ", $ENV{HELD};
+    print' /var/lib/dpkg/status >"$work_dir/dpkg/status"
+  export DPKG_ADMINDIR="$work_dir/dpkg"
+}
+
+# Starts a private Xvfb with the given extra arguments; sets display to its name (":N") and
+# display_number, and stops it when the check ends.
+start_xvfb() {
+  rm -f "$work_dir/display"
+  Xvfb -displayfd 3 -screen 0 64x64x24 "$@" 3>"$work_dir/display" 2>/dev/null &
+  xvfb=$!
+  trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+  local _
+  for _ in $(seq 100); do
+    [[ -s $work_dir/display ]] && break
+    sleep 0.1
+  done
+  [[ -s $work_dir/display ]] || fail "Xvfb did not start"
+  display_number=$(cat "$work_dir/display")
+  display=:$display_number
+}
+
+# Runs COMMAND (a path) with the environment settings before "--" and the arguments after it;
+# sets status, stdout and stderr.
+run() {
+  local command=$1 settings=()
+  shift
+  while (($# > 0)) && [[ $1 != -- ]]; do
+    settings+=("$1")
+    shift
+  done
+  (($# == 0)) || shift
+  rm -f "$work_dir"/calls/*
+  status=0
+  env "${settings[@]}" "$command" "$@" >"$work_dir/stdout" 2>"$work_dir/stderr" </dev/null || status=$?
+  stdout=$(cat "$work_dir/stdout")
+  stderr=$(cat "$work_dir/stderr")
+}
