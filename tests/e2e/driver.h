@@ -151,7 +151,8 @@ using Keysym = unsigned long;
 // Key words as the snapshot command takes them: each word is a key name (X's, as XStringToKeysym
 // takes them: Right, Left, Up, Down, Prior, Next, Page_Up, Page_Down, Home, End, Insert, Escape,
 // Tab, space, F1, ...; or PageUp, PageDown) or else a string of characters typed one by one; either
-// may end in *COUNT to repeat it ("Right*100", "xX*4").
+// may end in *COUNT to repeat it ("Right*100", "xX*4"). A word that is a key name in another case
+// ("left", "pageup") is a misspelling and an error, not characters to type.
 // Returns the keys, or sets `error` and returns an empty list.
 std::vector<Keysym> parseKeys(const std::vector<std::string>& words, std::string* error = nullptr);
 std::vector<Keysym> parseKeys(const std::string& word);  // one word; empty if it does not parse

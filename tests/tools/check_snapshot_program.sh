@@ -55,16 +55,16 @@ case $case in
     pictures=$work_dir/pictures
     mkdir -p "$pictures"
     echo "the old picture" >"$pictures/pic.png"
-    # In a mount namespace of its own, so that nothing stays mounted whatever happens.
+    # In a mount namespace of its own, so that nothing stays mounted whatever happens. The new
+    # picture (some 12 KB) needs more room than the old one's page, all that is left.
     unshare --mount bash -c '
       mount -t tmpfs -o size=64k quorvane-full "$1" && echo "the old picture" >"$1/pic.png" &&
         { dd if=/dev/zero of="$1/filler" bs=4k 2>/dev/null || true; } &&
-        { "$2" -o "$1/pic.png"; echo "status $?"; ls -A "$1"; cat "$1/pic.png"; } >"$3" 2>&1' \
+        { "$2" --size 1500x1500 -o "$1/pic.png" Y*60 X*40 2>"$3.said"; echo "status $?"; ls -A "$1"; cat "$1/pic.png"; } >"$3"' \
       _ "$pictures" "$program" "$work_dir/full"
-    grep -qx "status 1" "$work_dir/full" || fail "the write to a full disk did not fail: $(cat "$work_dir/full")"
-    grep -q "could not write" "$work_dir/full" || fail "does not say that it could not write: $(cat "$work_dir/full")"
-    [[ $(grep -vx -e 'status 1' -e 'snapshot: .*' "$work_dir/full") == $'filler\npic.png\nthe old picture' ]] ||
-      fail "the old picture is not as it was, or something is left beside it: $(cat "$work_dir/full")"
+    cmp -s "$work_dir/full" <(printf 'status 1\nfiller\npic.png\nthe old picture\n') ||
+      fail "the old picture is not as it was, or something is left beside it: $(cat -v "$work_dir/full" | head -c 300)"
+    grep -q "could not write" "$work_dir/full.said" || fail "does not say that it could not write: $(cat "$work_dir/full.said")"
 
     (umask 022 && "$program" -o "$pictures/pic.png" >/dev/null) || fail "the snapshot could not write"
     [[ $(head -c 4 "$pictures/pic.png" | od -An -c | tr -d ' ') == '211PNG' ]] || fail "pic.png is not the new PNG"
