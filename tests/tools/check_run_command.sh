@@ -100,16 +100,15 @@ case $case in
       sleep 0.1
     done
     kill -STOP "$stopped"
-    for setting in "-u DISPLAY" "DISPLAY=:$silent" "DISPLAY=:$stale" "DISPLAY=$display -- -display :$silent" \
-      "DISPLAY=:$mute" "DISPLAY=:$stopped_number"; do
+    # setting | what the line says
+    for entry in "-u DISPLAY|not set" "DISPLAY=:$silent|cannot open" "DISPLAY=:$stale|cannot open" \
+      "DISPLAY=$display -- -display :$silent|cannot open" "DISPLAY=:$mute|did not answer" \
+      "DISPLAY=:$stopped_number|did not answer"; do
+      IFS='|' read -r setting says <<<"$entry"
       read -r -a words <<<"$setting"
       run "$tools_run" "${words[@]}"
       expect_refused_in_one_line "$setting"
-    done
-    for setting in "DISPLAY=:$mute" "DISPLAY=:$stopped_number"; do
-      read -r -a words <<<"$setting"
-      run "$tools_run" "${words[@]}"
-      grep -q 'did not answer' <<<"$stderr" || fail "[$setting] does not say that the X server did not answer: $stderr"
+      grep -qF "$says" <<<"$stderr" || fail "[$setting] does not say \"$says\": $stderr"
     done
     ;;
   display-names)
