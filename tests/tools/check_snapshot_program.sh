@@ -19,10 +19,11 @@ fail() {
 rm -rf "$work_dir"
 mkdir -p "$work_dir"
 
-# Runs the program with the given arguments; sets status and stderr.
+# Runs the program in the work directory (where any snapshot.png lands) with the given arguments;
+# sets status and stderr.
 snapshot() {
   status=0
-  "$program" "$@" >"$work_dir/stdout" 2>"$work_dir/stderr" </dev/null || status=$?
+  (cd "$work_dir" && exec "$program" "$@") >"$work_dir/stdout" 2>"$work_dir/stderr" </dev/null || status=$?
   stderr=$(cat "$work_dir/stderr")
 }
 
