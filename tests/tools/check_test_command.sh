@@ -6,6 +6,7 @@
 #                  it ends non-zero with a summary, and no process of a gate is left
 #   terminate      SIGTERM to tools/test alone while the gates ignore SIGTERM too: the same
 #   second-run     a second run in the same tree waits, with one line, until the first has ended
+#   snapshot-waits tools/snapshot, which builds in build/test, waits in the same way for a run
 #   summary-last   one gate passes and one fails: the output ends with the summary of both,
 #                  naming the failed gate's log; and "Running 1 gate" for one
 set -euo pipefail
@@ -54,13 +55,14 @@ clean_up() {
 }
 trap clean_up EXIT
 
-# Starts tools/test with the given arguments in a session and process group of its own, as a
-# terminal starts a command (SIGINT at its default), with its output in $work_dir/NAME.out.
+# Starts tools/test, or with TOOL=snapshot tools/snapshot, with the given arguments in a session
+# and process group of its own, as a terminal starts a command (SIGINT at its default), with its
+# output in $work_dir/NAME.out.
 start() {
   local name=$1
   shift
   STANDIN_PIDS=$work_dir/$name.pids setsid perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV' \
-    "$tree/tools/test" "$@" >"$work_dir/$name.out" 2>&1 &
+    "$tree/tools/${TOOL:-test}" "$@" >"$work_dir/$name.out" 2>&1 &
   started=$!
   runs+=("$started")
 }
@@ -127,6 +129,20 @@ case $case in
     expect_end "$second" second
     ((status == 0)) || fail "the second run failed after the first ended: $(cat "$work_dir/second.out")"
     grep -qx "ctest: done" "$tree/build/gates/gcc.log" || fail "the gcc log is not the second run's: $(cat "$tree/build/gates/gcc.log")"
+    ;;
+  snapshot-waits)
+    STANDIN=block start first gcc
+    first=$started
+    await pids_noted first 2 || fail "the run's gate did not start: $(cat "$work_dir/first.out")"
+    TOOL=snapshot start snapshot N
+    snapshot=$started
+    await grep -q "^Waiting for the other tools/test" "$work_dir/snapshot.out" ||
+      fail "tools/snapshot does not say that it waits: $(cat "$work_dir/snapshot.out")"
+    [[ ! -e $work_dir/snapshot.pids ]] || fail "tools/snapshot built while tools/test ran"
+    kill -TERM "$first"
+    expect_end "$first" first
+    await pids_noted snapshot 1 || fail "tools/snapshot did not build after the run: $(cat "$work_dir/snapshot.out")"
+    expect_end "$snapshot" snapshot
     ;;
   summary-last)
     STANDIN_FAIL=ctest start run format gcc
