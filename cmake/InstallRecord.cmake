@@ -5,9 +5,12 @@
 # with their SHA-256 sums, the directories it made, and `uninstall`, which removes exactly those.
 # A record already in the prefix, from an earlier install, is merged into the new one.
 cmake_policy(VERSION 3.25)
+# The manifest's paths are absolute; a relative prefix is taken from the working directory.
+cmake_path(SET prefix NORMALIZE "${CMAKE_INSTALL_PREFIX}")
+cmake_path(ABSOLUTE_PATH prefix)
 foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
   cmake_path(GET file PARENT_PATH directory)
-  cmake_path(RELATIVE_PATH directory BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}")
+  cmake_path(RELATIVE_PATH directory BASE_DIRECTORY "${prefix}")
   if(NOT directory IN_LIST quorvane_install_directories)
     message(FATAL_ERROR "${file} is installed into ${directory}, which is not in "
       "quorvane_install_directories (CMakeLists.txt): its directories would follow the umask")
@@ -18,7 +21,7 @@ if(NOT "$ENV{DESTDIR}" STREQUAL "")
 endif()
 
 quorvane_make_directories(${quorvane_record_directory})
-set(record_directory "${CMAKE_INSTALL_PREFIX}/${quorvane_record_directory}")
+set(record_directory "${prefix}/${quorvane_record_directory}")
 set(files_record "${record_directory}/installed-files")
 set(directories_record "${record_directory}/installed-directories")
 

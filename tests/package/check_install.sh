@@ -5,6 +5,8 @@
 #   after-a-package    installed twice into a prefix that holds others' files, then packaged with
 #                      cpack (which rewrites install_manifest.txt): the removal leaves the prefix
 #                      exactly as it was
+#   relative-prefix    installed with a prefix relative to the working directory: the removal
+#                      leaves nothing
 #   nothing-to-remove  the installed files are gone already: the removal says so and fails
 #   not-its-own        a file changed since the install and one that a Debian package owns are
 #                      kept and named, the rest goes, and the removal fails
@@ -50,6 +52,13 @@ case $case in
     ((status == 0)) || fail "the removal ended with status $status: $output"
     grep -q 'removed its 11 files' <<<"$output" || fail "the removal does not say what it removed: $output"
     [[ $(tree) == "$before" ]] || fail "the prefix is not as it was before the install:"$'\n'"$(diff <(echo "$before") <(tree))"
+    ;;
+  relative-prefix)
+    (cd "$work_dir" && timeout 60 cmake --install "$build_dir" --prefix prefix >"$work_dir/install.log") ||
+      fail "the install with a relative prefix failed or did not end: $(cat "$work_dir/install.log")"
+    remove_quorvane
+    ((status == 0)) || fail "the removal ended with status $status: $output"
+    [[ ! -e $prefix ]] || fail "the removal left: $(tree)"
     ;;
   nothing-to-remove)
     install_quorvane

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks how tools/test runs its gates, in a copy of tools/ with stand-ins for the gates' programs
-# (cmake, git, clang-format) that note their process ids, so that nothing is built.
+# (cmake, ctest, git, clang-format) that note their process ids, so that nothing is built.
 # Usage: check_test_command.sh SOURCE_DIR WORK_DIR CASE, with CASE one of
 #   interrupt      Ctrl-C (SIGINT to its process group) while the gates run, which ignore SIGINT:
 #                  it ends non-zero with a summary, and no process of a gate is left
