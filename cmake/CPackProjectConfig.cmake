@@ -7,8 +7,8 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   foreach(tool IN LISTS CPACK_QUORVANE_PACKAGE_TOOLS)
     find_program(tool_path_${tool} ${tool} NO_CACHE)
     if(NOT tool_path_${tool})
-      message(FATAL_ERROR "The Debian package cannot be built: '${tool}' is missing, and without it "
-        "dpkg-shlibdeps cannot read the package's Depends line off the binary. Install the Debian "
+      message(FATAL_ERROR "The Debian package cannot be built: '${tool}' is missing. The package "
+        "needs dpkg-shlibdeps and file to read its Depends line off the binary. Install the Debian "
         "packages dpkg-dev and file (as root: apt-get install dpkg-dev file) and run cpack again.")
     endif()
   endforeach()

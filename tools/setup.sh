@@ -110,3 +110,13 @@ display_answers() {
   esac
   return 1
 }
+
+# Holds this tree's build lock, build/.lock, until the calling script and its children have ended,
+# first waiting, with one line, while another tools/test or tools/snapshot holds it: they share the
+# build trees. Takes the top of the tree.
+hold_build_lock() {
+  mkdir -p "$1/build" && exec {quorvane_build_lock}>>"$1/build/.lock" || return 1
+  flock -n "$quorvane_build_lock" && return 0
+  echo "Waiting for the other tools/test or tools/snapshot in $1 to end (it holds $1/build/.lock)" >&2
+  flock "$quorvane_build_lock"
+}

@@ -63,6 +63,7 @@ TEST(Memcheck, AWholeSessionHasNoErrorAndLosesNoMemoryOfOurs) {
         "--keep-debuginfo=yes",  // Mesa unloads its driver before the leak check; its names must stay
         "--num-callers=40",
         "--gen-suppressions=all",
+        "--vgdb=no",  // no gdbserver, whose vgdb-pipe-* FIFOs an interrupted run leaves in /tmp
         std::string("--suppressions=") + QUORVANE_VALGRIND_SUPPRESSIONS,
     };
     // Mesa's plain software rasteriser: under memcheck it takes about half the time llvmpipe does.

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Checks how tools/test runs its gates, in a copy of tools/ with stand-ins for the gates' programs
+# (cmake, ctest, git, clang-format) that note their process ids, so that nothing is built.
+# Usage: check_test_command.sh SOURCE_DIR WORK_DIR CASE, with CASE one of
+#   interrupt      Ctrl-C (SIGINT to its process group) while the gates run, which ignore SIGINT:
+#                  it ends non-zero with a summary, and no process of a gate is left
+#   terminate      SIGTERM to tools/test alone while the gates ignore SIGTERM too: the same
+#   second-run     a second run in the same tree waits, with one line, until the first has ended
+#   snapshot-waits tools/snapshot, which builds in build/test, waits in the same way for a run
+#   summary-last   one gate passes and one fails: the output ends with the summary of both,
+#                  naming the failed gate's log; and "Running 1 gate" for one
+set -euo pipefail
+source_dir=$1
+work_dir=$2
+case=$3
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+rm -rf "$work_dir"
+mkdir -p "$work_dir/bin" "$work_dir/tree"
+cp -R "$source_dir/tools" "$work_dir/tree/"
+tree=$work_dir/tree
+
+# The stand-ins. STANDIN=block: start a child and wait, ignoring SIGINT (as the gates' programs
+# did, started from a script), and SIGTERM too with STANDIN_STUBBORN=1. STANDIN_FAIL=TOOL: that
+# one fails.
+cat >"$work_dir/bin/standin" <<'STANDIN'
+#!/bin/sh
+echo "$$" >>"$STANDIN_PIDS"
+[ "$(basename "$0")" != "${STANDIN_FAIL:-}" ] || { echo "$(basename "$0"): failing as asked"; exit 1; }
+case ${STANDIN:-pass} in
+  block)
+    trap '' INT
+    [ "${STANDIN_STUBBORN:-}" != 1 ] || trap '' TERM
+    sleep 600 &
+    echo "$!" >>"$STANDIN_PIDS"
+    while :; do wait; done
+    ;;
+esac
+echo "$(basename "$0"): done"
+STANDIN
+chmod +x "$work_dir/bin/standin"
+for tool in cmake ctest clang-format; do ln -s standin "$work_dir/bin/$tool"; done
+printf '#!/bin/sh\nprintf "x.cpp\\0"\n' >"$work_dir/bin/git"
+chmod +x "$work_dir/bin/git"
+export PATH="$work_dir/bin:$PATH"
+unset CI
+
+# Whatever a failed case leaves running goes: each run's process group and each stand-in.
+runs=()
+clean_up() {
+  local run process
+  for run in "${runs[@]}"; do kill -KILL -- "-$run" 2>/dev/null || true; done
+  cat "$work_dir"/*.pids 2>/dev/null | while read -r process; do kill -KILL "$process" 2>/dev/null || true; done
+}
+trap clean_up EXIT
+
+# Starts tools/test, or with TOOL=snapshot tools/snapshot, with the given arguments in a session
+# and process group of its own, as a terminal starts a command (SIGINT at its default), with its
+# output in $work_dir/NAME.out.
+start() {
+  local name=$1
+  shift
+  STANDIN_PIDS=$work_dir/$name.pids setsid perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV' \
+    "$tree/tools/${TOOL:-test}" "$@" >"$work_dir/$name.out" 2>&1 &
+  started=$!
+  runs+=("$started")
+}
+# Waits (up to 30 s) until the condition in the arguments holds.
+await() {
+  for _ in $(seq 300); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+pids_noted() { [[ -s $work_dir/$1.pids && $(wc -l <"$work_dir/$1.pids") -ge $2 ]]; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+# The stand-ins' processes that are still there.
+left_over() {
+  local process
+  while read -r process; do
+    if kill -0 "$process" 2>/dev/null; then echo "$process $(tr '\0' ' ' 2>/dev/null </proc/"$process"/cmdline)"; fi
+  done <"$work_dir/$1.pids"
+}
+# Ends when tools/test (pid $1) has ended, within 30 s, keeping its status.
+expect_end() {
+  await ended "$1" || { kill -KILL -- "-$1" 2>/dev/null; fail "tools/test is still running: $(cat "$work_dir/$2.out")"; }
+  status=0
+  wait "$1" || status=$?
+}
+expect_stopped() {
+  local name=$1 signal=$2
+  expect_end "$started" "$name"
+  ((status != 0)) || fail "tools/test ended with status 0 after $signal"
+  await eval '[[ -z $(left_over '"$name"') ]]' || fail "processes left after $signal: $(left_over "$name")"
+  output=$(cat "$work_dir/$name.out")
+  [[ $(tail -n1 <<<"$output") == "Stopped by $signal before the gates had ended." ]] ||
+    fail "the output does not end saying that $signal stopped it: $output"
+  grep -qE '^  gcc +stopped' <<<"$output" || fail "the summary does not show the gcc gate stopped: $output"
+  grep -qF "gcc stopped: its log is $tree/build/gates/gcc.log" <<<"$output" || fail "the stopped gate's log is not named: $output"
+}
+
+case $case in
+  interrupt)
+    STANDIN=block start run format gcc
+    await pids_noted run 4 || fail "the gates did not start: $(cat "$work_dir/run.out")"
+    kill -INT -- "-$started"
+    expect_stopped run SIGINT
+    ;;
+  terminate)
+    STANDIN=block STANDIN_STUBBORN=1 start run format gcc
+    await pids_noted run 4 || fail "the gates did not start: $(cat "$work_dir/run.out")"
+    kill -TERM "$started"
+    expect_stopped run SIGTERM
+    ;;
+  second-run)
+    STANDIN=block start first gcc
+    first=$started
+    await pids_noted first 2 || fail "the first run's gate did not start: $(cat "$work_dir/first.out")"
+    STANDIN=pass start second gcc
+    second=$started
+    await grep -q "^Waiting for the other tools/test" "$work_dir/second.out" ||
+      fail "the second run does not say that it waits: $(cat "$work_dir/second.out")"
+    [[ ! -e $work_dir/second.pids ]] || fail "the second run started a gate while the first ran"
+    [[ $(wc -l <"$work_dir/second.out") == 1 ]] || fail "the second run says more than one line: $(cat "$work_dir/second.out")"
+    kill -TERM "$first"
+    expect_end "$first" first
+    expect_end "$second" second
+    ((status == 0)) || fail "the second run failed after the first ended: $(cat "$work_dir/second.out")"
+    grep -qx "ctest: done" "$tree/build/gates/gcc.log" || fail "the gcc log is not the second run's: $(cat "$tree/build/gates/gcc.log")"
+    ;;
+  snapshot-waits)
+    STANDIN=block start first gcc
+    first=$started
+    await pids_noted first 2 || fail "the run's gate did not start: $(cat "$work_dir/first.out")"
+    TOOL=snapshot start snapshot N
+    snapshot=$started
+    await grep -q "^Waiting for the other tools/test" "$work_dir/snapshot.out" ||
+      fail "tools/snapshot does not say that it waits: $(cat "$work_dir/snapshot.out")"
+    [[ ! -e $work_dir/snapshot.pids ]] || fail "tools/snapshot built while tools/test ran"
+    kill -TERM "$first"
+    expect_end "$first" first
+    await pids_noted snapshot 1 || fail "tools/snapshot did not build after the run: $(cat "$work_dir/snapshot.out")"
+    expect_end "$snapshot" snapshot
+    ;;
+  summary-last)
+    STANDIN_FAIL=ctest start run format gcc
+    expect_end "$started" run
+    ((status != 0)) || fail "tools/test succeeded with a failing gate"
+    output=$(cat "$work_dir/run.out")
+    expected="
+======== Gates ========
+ format passed N s clang-format check
+ gcc FAILED N s g++ build and tests (preset test)
+gcc FAILED: its log is $tree/build/gates/gcc.log
+FAILED: gcc (1 of 2)"
+    # Spaces squeezed and the seconds left out.
+    [[ $(tail -n 6 <<<"$output" | tr -s ' ' | sed -E 's/ [0-9]+ s / N s /') == "$(tail -n 6 <<<"$expected")" ]] || fail "the output does not end with the summary:"$'\n'"$output"
+    STANDIN=pass start one gcc
+    expect_end "$started" one
+    ((status == 0)) || fail "one passing gate failed: $(cat "$work_dir/one.out")"
+    grep -qx "Running 1 gate; its output follows when it has ended." "$work_dir/one.out" ||
+      fail "no 'Running 1 gate' line: $(cat "$work_dir/one.out")"
+    ;;
+  *) fail "unknown case $case" ;;
+esac
+echo "$case: checked"
