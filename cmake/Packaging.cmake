@@ -6,6 +6,12 @@
 # it, so it needs no lintian overrides.
 include(GNUInstallDirs)
 
+# Windows gets a zip instead (cmake/WindowsPackaging.cmake), without the Debian parts below.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackaging.cmake)
+  return()
+endif()
+
 # No real address or home exists yet; .invalid names can never reach anyone by mistake.
 set(QUORVANE_CONTACT "The quorvane authors <quorvane@users.noreply.invalid>")
 set(QUORVANE_HOMEPAGE "https://quorvane.invalid/")

@@ -16,6 +16,12 @@ test_packages=(
   git clang clang-format clang-tidy valgrind
 )
 
+# What the Windows zip and its gate need besides: the MinGW-w64 cross compiler, dpkg-source for
+# Debian's freeglut sources, Info-ZIP's zip, and unzip and 64-bit Wine to run the zip's program.
+windows_packages=(
+  g++-mingw-w64-x86-64-win32 dpkg-dev zip unzip wine wine64
+)
+
 # Installs those of the given Debian packages that are not installed: as root with apt-get,
 # non-interactively; as another user it prints the apt-get line to run as root and fails.
 # A machine that has them all installs nothing and reads no package index.
