@@ -13,8 +13,13 @@
 
 #include "e2e/viewer_test.h"
 
-#if !defined(QUORVANE_WINDOWS_PROGRAM) || !defined(QUORVANE_WINE_PREFIX)
-#error "QUORVANE_WINDOWS_PROGRAM and QUORVANE_WINE_PREFIX name the unpacked program and its Wine prefix"
+// tests/windows/CMakeLists.txt names the unpacked program and its Wine prefix; the stand-ins are
+// for tools that read this file outside that build (clang-tidy).
+#ifndef QUORVANE_WINDOWS_PROGRAM
+#define QUORVANE_WINDOWS_PROGRAM "quorvane.exe"
+#endif
+#ifndef QUORVANE_WINE_PREFIX
+#define QUORVANE_WINE_PREFIX "wine-prefix"
 #endif
 
 namespace {
@@ -25,9 +30,8 @@ ViewerOptions underWine() {
     ViewerOptions options;
     options.launchPrefix = {"wine"};
     options.program = QUORVANE_WINDOWS_PROGRAM;
-    options.setEnvironment = {{"WINEPREFIX", QUORVANE_WINE_PREFIX},
-                              {"WINEDLLOVERRIDES", "mscoree,mshtml="},
-                              {"WINEDEBUG", "-all"}};
+    options.setEnvironment = {
+        {"WINEPREFIX", QUORVANE_WINE_PREFIX}, {"WINEDLLOVERRIDES", "mscoree,mshtml="}, {"WINEDEBUG", "-all"}};
     return options;
 }
 
@@ -104,7 +108,8 @@ TEST_P(WineKeySequence, ShowsTheAxesWhereTheKeysPutThemAsTheLinuxViewerDoes) {
     Viewer linuxViewer;
     ASSERT_TRUE(linuxViewer.ok()) << linuxViewer.failure;
     ASSERT_TRUE(pressKeys(linuxViewer, parseKeys(c.keys)));
-    const Picture linuxPicture = waitForPicture(linuxViewer, [&](const Picture& p) { return samePicture(p, shown); });
+    const Picture linuxPicture =
+        waitForPicture(linuxViewer, [&](const Picture& p) { return samePicture(p, shown); });
     EXPECT_EQ(differingPixels(shown, linuxPicture), 0)
         << "under Wine: " << savePicture(currentTestName() + "-wine", shown)
         << "; the Linux viewer: " << savePicture(currentTestName() + "-linux", linuxPicture);
