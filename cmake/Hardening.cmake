@@ -1,6 +1,7 @@
 # Debian's hardening in every build: position-independent executables and, where the linker is
-# ELF's, full RELRO with bind-now; where the code is optimised and not sanitized, also the stack protector and fortified
-# C library calls (fortify needs optimisation, and the sanitizers bring checks of their own).
+# ELF's, full RELRO with bind-now; where the code is optimised and not sanitized, also the stack
+# protector and fortified C library calls (fortify needs optimisation, and the sanitizers bring
+# checks of their own).
 # The builds without debug information record no source or build path, so that two build trees
 # of the same sources make the same binary.
 include(CheckPIESupported)

@@ -6,9 +6,12 @@
 # it, so it needs no lintian overrides.
 include(GNUInstallDirs)
 
-# Windows gets a zip instead (cmake/WindowsPackaging.cmake), without the Debian parts below.
+# The Debian parts below are Linux's: Windows gets a zip instead (cmake/WindowsPackaging.cmake),
+# and other systems no package.
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackaging.cmake)
+endif()
+if(NOT LINUX)
   return()
 endif()
 
