@@ -25,7 +25,7 @@
 namespace {
 // The zip's program under Wine, in the prefix made beside it; Wine's own first-run installers of
 // .NET and of the HTML engine are turned off, and Wine's debug channels (not the program's
-// output) are quiet.
+// output) are quiet, which also keeps Debian's wine launcher from advising the 32-bit Wine.
 ViewerOptions underWine() {
     ViewerOptions options;
     options.launchPrefix = {"wine"};
