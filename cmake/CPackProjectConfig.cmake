@@ -1,9 +1,9 @@
-# Read by cpack before it builds the Debian package. It stops when a tool in
+# Read by cpack before it builds the Debian package or the Windows zip. It stops when a tool in
 # CPACK_QUORVANE_PACKAGE_TOOLS is missing: without dpkg-shlibdeps, and file(1) that it needs, the
 # package would quietly have no Depends line. It dates the package's files and members from
 # SOURCE_DATE_EPOCH: the caller's, else the last commit's time, else (outside a git checkout) the
 # date of the Debian changelog's latest entry.
-if(CPACK_GENERATOR STREQUAL "DEB")
+if(CPACK_GENERATOR MATCHES "^(DEB|ZIP)$")
   foreach(tool IN LISTS CPACK_QUORVANE_PACKAGE_TOOLS)
     find_program(tool_path_${tool} ${tool} NO_CACHE)
     if(NOT tool_path_${tool})

@@ -6,6 +6,15 @@
 # it, so it needs no lintian overrides.
 include(GNUInstallDirs)
 
+# The Debian parts below are Linux's: Windows gets a zip instead (cmake/WindowsPackaging.cmake),
+# and other systems no package.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackaging.cmake)
+endif()
+if(NOT LINUX)
+  return()
+endif()
+
 # No real address or home exists yet; .invalid names can never reach anyone by mistake.
 set(QUORVANE_CONTACT "The quorvane authors <quorvane@users.noreply.invalid>")
 set(QUORVANE_HOMEPAGE "https://quorvane.invalid/")

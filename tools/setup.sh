@@ -18,6 +18,12 @@ test_packages=(
   git clang clang-format clang-tidy valgrind
 )
 
+# What the Windows zip and its gate need besides: the MinGW-w64 cross compiler, dpkg-source for
+# Debian's freeglut sources, Info-ZIP's zip, and unzip and 64-bit Wine to run the zip's program.
+windows_packages=(
+  g++-mingw-w64-x86-64-win32 dpkg-dev zip unzip wine wine64
+)
+
 # The names that installed packages answer to: each installed package (held ones too: the status
 # "hold ok installed") and every name that it provides, one a line.
 installed_names() {

@@ -1,0 +1,120 @@
+// The Windows zip's quorvane.exe, unpacked into a fresh directory with a fresh Wine prefix, run
+// under Wine on a private Xvfb and driven as the Linux viewer is: its window, its pictures after
+// keys (judged against the viewer model, and pixel for pixel against the Linux viewer of this
+// build tree beside it), and its end.
+// Limits: Wine's opengl32 draws with the same Mesa llvmpipe as the Linux viewer, so this shows the
+// program right, not that a Windows GPU driver draws it the same (smoothed and dotted lines may
+// differ there).
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/viewer_test.h"
+
+// tests/windows/CMakeLists.txt names the unpacked program and its Wine prefix; the stand-ins are
+// for tools that read this file outside that build (clang-tidy).
+#ifndef QUORVANE_WINDOWS_PROGRAM
+#define QUORVANE_WINDOWS_PROGRAM "quorvane.exe"
+#endif
+#ifndef QUORVANE_WINE_PREFIX
+#define QUORVANE_WINE_PREFIX "wine-prefix"
+#endif
+
+namespace {
+// The zip's program under Wine, in the prefix made beside it; Wine's own first-run installers of
+// .NET and of the HTML engine are turned off, and Wine's debug channels (not the program's
+// output) are quiet, which also keeps Debian's wine launcher from advising the 32-bit Wine.
+ViewerOptions underWine() {
+    ViewerOptions options;
+    options.launchPrefix = {"wine"};
+    options.program = QUORVANE_WINDOWS_PROGRAM;
+    options.setEnvironment = {
+        {"WINEPREFIX", QUORVANE_WINE_PREFIX}, {"WINEDLLOVERRIDES", "mscoree,mshtml="}, {"WINEDEBUG", "-all"}};
+    return options;
+}
+
+// Wine hands the Unix environment, DISPLAY too, to Windows programs, and freeglut on Windows takes
+// DISPLAY as the name of a Windows display device (its -display option) to measure the screen by;
+// CreateDC knows no device of that name, and freeglut says so. On Windows DISPLAY is not set. The
+// C runtime ends each line of a text stream with CR LF.
+const std::regex createDcWarning(
+    "freeglut \\([^\r\n]*quorvane\\.exe\\): fgPlatformInitialize: CreateDC failed, Screen size info may be "
+    "incorrect\r\nThis is quite likely caused by a bad '-display' parameter\r\n");
+
+class WineViewer : public ViewerTest {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(start(underWine())); }
+
+    // ViewerTest's closing checks, but for freeglut's warning under Wine on stderr.
+    void TearDown() override {
+        if (!viewer) {
+            return;
+        }
+        EXPECT_EQ(capturedStdout(*viewer), "") << "the program wrote to stdout";
+        const std::string errors = capturedStderr(*viewer);
+        EXPECT_TRUE(std::regex_match(errors, createDcWarning)) << "the program's stderr:\n" << errors;
+        EXPECT_FALSE(endedUnexpectedly(*viewer)) << "the program ended unasked: " << describe(viewer->status);
+        if (!isRunning(*viewer) && viewer->pid > 0) {
+            EXPECT_TRUE(viewer->status.exited && viewer->status.code == 0)
+                << "the program ended: " << describe(viewer->status);
+        }
+    }
+};
+
+TEST_F(WineViewer, OpensOneWindowTitledQuorvaneProgramOf600By600ShowingTheStartPicture) {
+    EXPECT_EQ(windowTitle(*viewer), "Quorvane Program");
+    EXPECT_EQ(viewer->openedAt.width, 600);
+    EXPECT_EQ(viewer->openedAt.height, 600);
+    EXPECT_TRUE(showsAxes({}, "start"));
+}
+
+TEST_F(WineViewer, ClosingTheWindowEndsTheProgramWithStatusZero) {
+    ASSERT_NO_FATAL_FAILURE(type({"NJ*3", "Left"}));
+    ASSERT_TRUE(closeWindow(*viewer));
+    const ExitStatus status = waitForExit(*viewer);
+    ASSERT_TRUE(status.ended) << "the program did not end after WM_DELETE_WINDOW";
+    EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+}
+
+struct KeyCase {
+    const char* name;
+    std::vector<std::string> keys;
+    bool backAtTheStart;  // the start picture, pixel for pixel
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+const KeyCase keyCases[] = {
+    {"QuarterTurnsAboutYAndX", {"NB"}, false},
+    {"FineTurnsAboutAllThree", {"X*10", "y*6", "Z*4"}, false},
+    {"MovesAlongTheAxes", {"Left*10", "Up*5", "PageUp*5"}, false},
+    {"EyeToTheRightAndUp", {"J*10", "K*5"}, false},
+    {"ResetAfterTurnsMovesAndEye", {"NB", "X*10", "Left*10", "PageDown*4", "J*10", "l*3", "o"}, true},
+};
+
+class WineKeySequence : public WineViewer, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(WineKeySequence, ShowsTheAxesWhereTheKeysPutThemAsTheLinuxViewerDoes) {
+    const KeyCase& c = GetParam();
+    const Picture start = picture();
+    ASSERT_NO_FATAL_FAILURE(type(c.keys));
+    EXPECT_TRUE(showsAxes(valuesAfter(parseKeys(c.keys))));
+    if (c.backAtTheStart) {
+        EXPECT_EQ(differingPixels(shown, start), 0) << savePicture(currentTestName() + "-actual", shown);
+    }
+
+    Viewer linuxViewer;
+    ASSERT_TRUE(linuxViewer.ok()) << linuxViewer.failure;
+    ASSERT_TRUE(pressKeys(linuxViewer, parseKeys(c.keys)));
+    const Picture linuxPicture =
+        waitForPicture(linuxViewer, [&](const Picture& p) { return samePicture(p, shown); });
+    EXPECT_EQ(differingPixels(shown, linuxPicture), 0)
+        << "under Wine: " << savePicture(currentTestName() + "-wine", shown)
+        << "; the Linux viewer: " << savePicture(currentTestName() + "-linux", linuxPicture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WineKeySequence, ::testing::ValuesIn(keyCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+}  // namespace

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The windows gate of tools/test: installs the Debian packages it needs that are missing (the
+# lists of tools/setup.sh), builds the Windows zip with the preset windows, builds it a second
+# time in another tree under another umask and checks that both zips are the same bytes, then
+# builds the Wine cases (tests/windows) in a Linux tree of their own, build/windows-tests, and
+# runs them: the zip unpacked into a fresh folder with a fresh Wine prefix, what its program
+# imports, and the program under Wine on private X servers. With CI=true, compiler warnings in
+# our code are errors. Run it alone as tools/gates/windows.sh.
+# Limits: freeglut is built once into a cache (tools/freeglut-for-windows); the first run needs
+# Debian's archive for its sources.
+set -euo pipefail
+cd "$(dirname "$(readlink -f "$0")")/../.."
+
+source tools/setup.sh
+install_missing_packages "${release_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}"
+
+strict=OFF
+if [[ "${CI:-}" == "true" ]]; then
+  strict=ON
+fi
+jobs=$(nproc)
+
+cmake --preset windows -DQUORVANE_WARNINGS_AS_ERRORS="$strict"
+cmake --build --preset windows --parallel "$jobs"
+cpack --preset windows
+zips=(build/windows/quorvane-*-win64.zip)
+zip=$PWD/${zips[0]}
+[[ -f $zip ]] || { echo "FAIL: cpack left no zip in build/windows" >&2; exit 1; }
+
+# The same commit in another tree, at another time and under another umask: the same zip.
+again=build/windows-again
+(
+  umask 077
+  cmake --preset windows -B "$again" -DQUORVANE_WARNINGS_AS_ERRORS="$strict" >/dev/null &&
+    cmake --build "$again" --parallel "$jobs" >/dev/null &&
+    cd "$again" && env -u SOURCE_DATE_EPOCH cpack >/dev/null
+)
+if ! cmp "$zip" "$again/$(basename "$zip")"; then
+  unzip -lv "$zip" >&2
+  unzip -lv "$again/$(basename "$zip")" >&2
+  echo "FAIL: two builds of the same commit give different zips" >&2
+  exit 1
+fi
+echo "two builds give the same $(basename "$zip"): $(stat -c %s "$zip") bytes, sha256 $(sha256sum <"$zip" | cut -c1-64)"
+unzip -l "$zip"
+
+tests=build/windows-tests
+cmake -S . -B "$tests" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+  -DQUORVANE_VALGRIND_TESTS=OFF -DQUORVANE_WARNINGS_AS_ERRORS="$strict" -DQUORVANE_WINDOWS_ZIP="$zip"
+cmake --build "$tests" --parallel "$jobs" --target wine_viewer_tests
+env -u DISPLAY ctest --test-dir "$tests" --label-regex '^windows$' --parallel "$jobs" --output-on-failure
