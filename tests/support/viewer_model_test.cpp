@@ -193,7 +193,7 @@ std::vector<KeyRow> manualRows() {
 // What a row says its keys do.
 struct RowMeaning {
     bool reset = false;
-    model::StateFieldfield = nullptr;
+    model::StateField field = nullptr;
     bool movesEye = false;
     std::vector<Number> steps;   // the signed numbers, one for each key, in their order
     std::vector<Number> others;  // the numbers after them
@@ -209,7 +209,7 @@ std::optional<char> axisNamed(const std::string& lowerText) {
     return std::nullopt;
 }
 
-model::StateFieldfieldFor(const std::string& kind, char axis) {
+model::StateField fieldFor(const std::string& kind, char axis) {
     static const std::map<std::string, std::array<model::StateField, 3>> fields = {
         {"angle", {&model::Values::angleX, &model::Values::angleY, &model::Values::angleZ}},
         {"eye", {&model::Values::eyeX, &model::Values::eyeY, &model::Values::eyeZ}},
@@ -264,7 +264,7 @@ std::optional<RowMeaning> meaningOf(const KeyRow& row,
     return meaning;
 }
 
-std::string fieldName(model::StateFieldfield) {
+std::string fieldName(model::StateField field) {
     for (const model::ValueField& f : model::valueFields) {
         if (f.field == field) {
             return f.name;
