@@ -12,9 +12,9 @@ namespace {
 using Tamper = void (*)(Picture&, const WindowPoint& origin);
 
 struct Tampering {
-    const char* name;
-    Tamper apply;
-    const char* fault;  // what the judge must say
+    const char* name = "";
+    Tamper apply = nullptr;
+    const char* fault = "";  // what the judge must say
     model::Values judgedAgainst;
 };
 

@@ -60,7 +60,7 @@ std::string section(const std::string& text, const std::string& heading, const s
 
 struct Number {
     double value;
-    bool signed_;  // written with + or -
+    bool hasSign;  // written with + or -
     int decimals;
 };
 
@@ -218,6 +218,18 @@ model::StateField fieldFor(const std::string& kind, char axis) {
     return fields.at(kind)[static_cast<std::size_t>(axis - 'x')];
 }
 
+// Which values a row changes: the angles, the eye or the translation; "" when it does not say.
+std::string kindOf(const std::string& lowerText) {
+    const auto says = [&](const char* word) { return lowerText.find(word) != std::string::npos; };
+    if (says("turn")) {
+        return "angle";
+    }
+    if (says("eye") || says("camera")) {
+        return "eye";
+    }
+    return says("move") ? "translate" : "";
+}
+
 // `earlier` gives the field of each key already read, for a row that is "the same" as another.
 std::optional<RowMeaning> meaningOf(const KeyRow& row,
                                     const std::map<std::string, model::StateField>& earlier,
@@ -225,19 +237,17 @@ std::optional<RowMeaning> meaningOf(const KeyRow& row,
     const std::string text = lowerCase(row.text);
     RowMeaning meaning;
     for (const Number& n : numbersIn(row.text)) {
-        (n.signed_ && meaning.steps.size() < row.keyNames.size() && meaning.others.empty() ? meaning.steps
-                                                                                           : meaning.others)
-            .push_back(n);
+        if (n.hasSign && meaning.steps.size() < row.keyNames.size() && meaning.others.empty()) {
+            meaning.steps.push_back(n);
+        } else {
+            meaning.others.push_back(n);
+        }
     }
     if (text.find("reset") != std::string::npos) {
         meaning.reset = true;
         return meaning;
     }
-    const std::string kind =
-        text.find("turn") != std::string::npos                                              ? "angle"
-        : text.find("eye") != std::string::npos || text.find("camera") != std::string::npos ? "eye"
-        : text.find("move") != std::string::npos                                            ? "translate"
-                                                                                            : "";
+    const std::string kind = kindOf(text);
     meaning.movesEye = kind == "eye";
     if (kind.empty()) {
         why = "says neither reset, turn, eye, camera nor move";
