@@ -181,12 +181,17 @@ TEST(PictureJudge, PassesTheRealStartPictureAndFailsEachFaultPutIntoIt) {
     EXPECT_EQ(judgeAndReport(currentTestName(), start, {}), "");
     const WindowPoint origin = model::projectPoint({}, 600, 600, {0, 0, 0}).at;
 
+    // Where the dotted half begins outside the window, the judge fits the phase to the dots
+    // themselves, and a shift shows only as some fault of that half.
+    const bool phaseKnown = model::projectHalves({}, 600, 600)[3].startsAtFirstVertex;
     for (const Tampering& t : tamperings) {
         SCOPED_TRACE(t.name);
         Picture picture = start;
         t.apply(picture, origin);
         const std::string faults = judgePicture(picture, t.judgedAgainst).summary();
-        EXPECT_NE(faults.find(t.fault), std::string::npos) << faults;
+        const std::string fault = t.fault;
+        const bool ofPhase = fault.find("out of phase") != std::string::npos;
+        EXPECT_NE(faults.find(ofPhase && !phaseKnown ? "dotted x:" : fault), std::string::npos) << faults;
     }
 }
 
