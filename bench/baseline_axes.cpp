@@ -1,14 +1,17 @@
 // Baseline B, the floor of the viewer's picture: the least program that draws the same six
-// half-axes with the same render state (smoothed lines at the nicest hint, flat shading, stipple
-// 0x0101 for the dotted halves, 75° perspective from (0, 0, 15)) in the same window.
+// half-axes with the same render state (smoothed lines at the nicest hint, flat shading, the
+// dotted halves stippled) in the same window. The scene, the stipple, the camera and the steps
+// of its keys are the viewer model's, so that it draws the picture the tests expect of the viewer.
 //
-// It turns the axes about z only, with the keys the benchmark presses: "z" by -0.5°, "m" by -90°,
-// "o" back to 0. Limits: the projection is set once for the fixed 600 × 600 window; a resized
-// window keeps GLUT's default reshape, which only sets the viewport.
+// It turns the axes about z only, with the keys the benchmark presses: "z" a fine step, "m" a
+// coarse one, "o" back to the start. Limits: the projection is set once for the fixed 600 × 600
+// window; a resized window keeps GLUT's default reshape, which only sets the viewport.
 #include <GL/glut.h>
 
+#include "support/viewer_model.h"
+
 namespace {
-float angleZ = 0;
+model::Values values;
 
 void setRenderState() {
     glClearColor(0, 0, 0, 0);
@@ -16,51 +19,40 @@ void setRenderState() {
     glEnable(GL_LINE_SMOOTH);
     glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
     glMatrixMode(GL_PROJECTION);
-    gluPerspective(75.0, 1.0, 0.1, 100.0);
+    gluPerspective(model::fieldOfViewDegrees, model::aspectRatio(600, 600), model::nearDistance,
+                   model::farDistance);
     glMatrixMode(GL_MODELVIEW);
-    gluLookAt(0, 0, 15, 0, 0, 0, 0, 1, 0);
+    gluLookAt(0, 0, model::restingEyeZ, 0, 0, 0, 0, 1, 0);
+}
+
+void drawHalves(bool dotted) {
+    glBegin(GL_LINES);
+    for (const model::HalfAxis& half : model::halfAxes) {
+        if (half.dotted == dotted) {
+            glColor3f(half.colour[0], half.colour[1], half.colour[2]);
+            glVertex3d(half.from[0], half.from[1], half.from[2]);
+            glVertex3d(half.to[0], half.to[1], half.to[2]);
+        }
+    }
+    glEnd();
 }
 
 void drawAxes() {
     glClear(GL_COLOR_BUFFER_BIT);
     glPushMatrix();
-    glRotatef(angleZ, 0, 0, 1);
-    glBegin(GL_LINES);
-    glColor3f(0, 1, 0);
-    glVertex3f(0, 0, 0);
-    glVertex3f(10, 0, 0);
-    glColor3f(1, 0, 0);
-    glVertex3f(0, 0, 0);
-    glVertex3f(0, 10, 0);
-    glColor3f(0, 0, 1);
-    glVertex3f(0, 0, 0);
-    glVertex3f(0, 0, 10);
-    glEnd();
+    glRotatef(values.angleZ, 0, 0, 1);
+    drawHalves(false);
     glEnable(GL_LINE_STIPPLE);
-    glLineStipple(1, 0x0101);
-    glBegin(GL_LINES);
-    glColor3f(0, 1, 0);
-    glVertex3f(-10, 0, 0);
-    glVertex3f(0, 0, 0);
-    glColor3f(1, 0, 0);
-    glVertex3f(0, 0, 0);
-    glVertex3f(0, -10, 0);
-    glColor3f(0, 0, 1);
-    glVertex3f(0, 0, 0);
-    glVertex3f(0, 0, -10);
-    glEnd();
+    glLineStipple(model::stippleFactor, model::stipplePattern);
+    drawHalves(true);
     glDisable(GL_LINE_STIPPLE);
     glPopMatrix();
     glutSwapBuffers();
 }
 
 void turnAxes(unsigned char key, int, int) {
-    if (key == 'z') {
-        angleZ -= 0.5f;
-    } else if (key == 'm') {
-        angleZ -= 90.0f;
-    } else if (key == 'o') {
-        angleZ = 0;
+    if (key == 'z' || key == 'm' || key == 'o') {
+        values = model::apply(values, model::character(key));
     }
     glutPostRedisplay();
 }

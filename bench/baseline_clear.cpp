@@ -1,16 +1,22 @@
 // Baseline A, the platform's floor: the viewer's window (600 × 600, double-buffered RGB) that
 // only clears and swaps. Whatever the viewer costs beyond this is its own drawing and handling.
 //
-// The keys the benchmark presses change a count, shown as the clear colour so that every frame
-// differs from the one before and the final frame of a flood shows whether a key went missing:
-// "z" counts one, "m" counts 180 (as 90° is 180 of the viewer's 0.5° steps), "o" goes back to 0.
-// Limits: the colour shows the count modulo 65536.
+// The keys the benchmark presses turn the axes about z as the viewer model says ("z" a fine step,
+// "m" a coarse one, "o" back to 0); the angle, counted in fine steps, is shown as the clear colour
+// so that every frame differs from the one before and the final frame of a flood shows whether a
+// key went missing. Limits: the colour shows the count modulo 65536.
 #include <GL/glut.h>
 
+#include <cmath>
+
+#include "support/viewer_model.h"
+
 namespace {
-unsigned int keyCount = 0;
+model::Values values;
 
 void clearAndSwap() {
+    const float fineStep = model::ruleFor(model::character('z'))->step;
+    const auto keyCount = static_cast<unsigned int>(std::lround(values.angleZ / fineStep));
     glClearColor(static_cast<float>(keyCount & 0xffu) / 255.0f,
                  static_cast<float>((keyCount >> 8) & 0xffu) / 255.0f, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -18,12 +24,8 @@ void clearAndSwap() {
 }
 
 void countKey(unsigned char key, int, int) {
-    if (key == 'z') {
-        keyCount += 1;
-    } else if (key == 'm') {
-        keyCount += 180;
-    } else if (key == 'o') {
-        keyCount = 0;
+    if (key == 'z' || key == 'm' || key == 'o') {
+        values = model::apply(values, model::character(key));
     }
     glutPostRedisplay();
 }

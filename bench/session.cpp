@@ -6,6 +6,7 @@
 #include "session.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -209,10 +210,28 @@ bool measureBurst(Run& run, Figures& figures) {
     return true;
 }
 
-// The picture the flood must end on, reached by few keys: "m" is 180 steps of "z".
+// How many "z" steps one "m" is in the viewer model, where a run of "m" then "z" reaches exactly
+// what `flood` presses of "z" do; 0 where it does not.
+int fineStepsInACoarseOne(int flood) {
+    const model::Key fine = model::character('z'), coarse = model::character('m');
+    const double ratio = static_cast<double>(model::ruleFor(coarse)->step / model::ruleFor(fine)->step);
+    const int steps = static_cast<int>(std::lround(ratio));
+    if (steps < 1 || ratio != steps) {
+        return 0;
+    }
+    std::vector<model::Key> few(static_cast<std::size_t>(flood / steps), coarse);
+    few.insert(few.end(), static_cast<std::size_t>(flood % steps), fine);
+    const std::vector<model::Key> many(static_cast<std::size_t>(flood), fine);
+    return model::sameValues(model::applyAll({}, few), model::applyAll({}, many)) ? steps : 0;
+}
+
+// The picture the flood must end on, reached by few keys: as many "m" as the model's steps allow,
+// then the rest in "z".
 bool captureFloodTarget(Run& run, Picture& target) {
-    if (!pressPaced(run, 'o', 1) || !pressPaced(run, 'm', run.settings.flood / 180) ||
-        !pressPaced(run, 'z', run.settings.flood % 180)) {
+    const int steps = fineStepsInACoarseOne(run.settings.flood);
+    const int coarse = steps > 0 ? run.settings.flood / steps : 0;
+    const int fine = steps > 0 ? run.settings.flood % steps : run.settings.flood;
+    if (!pressPaced(run, 'o', 1) || !pressPaced(run, 'm', coarse) || !pressPaced(run, 'z', fine)) {
         return false;
     }
     target = readPicture(*run.viewer);

@@ -64,17 +64,18 @@ TEST_P(WithoutDisplay, EndsWithGlutsOwnMessageAndANonZeroStatus) {
 INSTANTIATE_TEST_SUITE_P(Environments, WithoutDisplay, ::testing::ValuesIn(noDisplayCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// 2,000 keys with a known end: 100 x Right among turns that add up to whole turns about all three
-// axes (90 and 0.5 degree steps add exactly in single precision, so their order does not matter).
+// 2,000 keys with a known end: 100 x Right among 1,900 turns whose order does not matter: whole
+// turns about y in coarse steps, 720 fine steps about x and as many about z, and fine steps up and
+// down about y that cancel.
 std::vector<Keysym> keyFlood() {
     std::vector<Keysym> turns;
     auto add = [&](Keysym key, int times) {
         turns.insert(turns.end(), static_cast<std::size_t>(times), key);
     };
     add('N', 5);
-    add('n', 1);    // +360 about y
-    add('X', 720);  // +360 about x
-    add('z', 720);  // -360 about z
+    add('n', 1);
+    add('X', 720);
+    add('z', 720);
     add('Y', 227);
     add('y', 227);
     std::mt19937 random(20240601);
@@ -91,16 +92,29 @@ std::vector<Keysym> keyFlood() {
     return keys;
 }
 
+// The presses of `coarse` that, in the model, turn the axes exactly as far as `presses` of `fine`.
+std::string coarseTwin(Keysym fine, int presses, Keysym coarse) {
+    const model::Values turned = valuesAfter(std::vector<Keysym>(static_cast<std::size_t>(presses), fine));
+    for (int twin = 0; twin <= presses; ++twin) {
+        if (model::sameValues(valuesAfter(std::vector<Keysym>(static_cast<std::size_t>(twin), coarse)),
+                              turned)) {
+            return std::string(1, static_cast<char>(coarse)) + "*" + std::to_string(twin);
+        }
+    }
+    return "";
+}
+
 TEST_F(Lifecycle, AFloodOfTwoThousandKeysLosesNoneAndTheNextKeyIsAnswered) {
     const std::vector<Keysym> flood = keyFlood();
     ASSERT_EQ(flood.size(), 2000u);
     ASSERT_EQ(std::count(flood.begin(), flood.end(), XK_Right), 100);
+    const std::string xTwin = coarseTwin('X', 720, 'B'), zTwin = coarseTwin('z', 720, 'm');
+    ASSERT_FALSE(xTwin.empty() || zTwin.empty()) << "720 fine turns are no whole number of coarse ones";
 
     // The same end reached by a short sequence in another viewer: the same single-precision values.
     Viewer reference;
     ASSERT_TRUE(reference.ok()) << reference.failure;
-    ASSERT_TRUE(
-        pressKeys(reference, parseKeys(std::vector<std::string>{"Right*100", "NNNN", "BBBB", "mmmm"})));
+    ASSERT_TRUE(pressKeys(reference, parseKeys(std::vector<std::string>{"Right*100", "NNNN", xTwin, zTwin})));
     const Picture expected = readPictureWhenDrawn(reference);
 
     ASSERT_NO_FATAL_FAILURE(start());

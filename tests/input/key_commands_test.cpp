@@ -37,7 +37,7 @@ struct RepeatCase {
     const char* name = "";
     int presses = 0;
     model::Key key;
-    float model::Values::*field = nullptr;
+    model::StateField field = nullptr;
     float expected = 0;
 };
 
@@ -84,10 +84,12 @@ TEST(EyeFloor, SeventyOnePressesApproachThenTheEyeStops) {
     EXPECT_GE(static_cast<double>(floor) + model::restingEyeZ, 0.8);
     for (int i = 0; i < 5; ++i) {
         EXPECT_TRUE(press(lower)) << "a refused step still rebuilds the camera";
+        expected = model::apply(expected, lower);
+        EXPECT_TRUE(stateIs(expected)) << "refused press " << i + 1;
         EXPECT_EQ(viewerState().eyeZ, floor);
     }
     press(raise);
-    EXPECT_EQ(viewerState().eyeZ, floor + stepOf(raise));
+    EXPECT_TRUE(stateIs(model::apply(expected, raise)));
 }
 
 TEST(EyeFloor, ExactlyTheFloorIsStillLowered) {

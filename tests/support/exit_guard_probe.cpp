@@ -1,5 +1,6 @@
 // A test binary that ends its own process in the middle of its tests, as $QUORVANE_EXIT_GUARD_PROBE
-// says (exit, quick_exit, _exit, _Exit, or exit-between-tests), for the exit guard's own test; run
+// says (exit, quick_exit, _exit, _Exit, or exit-between-tests), or fails a test and then ends with
+// exit(0) from a static destructor (fail-then-exit-at-exit), for the exit guard's own test; run
 // without the variable it passes.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +14,20 @@ std::string howToEnd() {
     return how != nullptr ? how : "";
 }
 
-TEST(Probe, RunsFirst) {}
+// Ends the process with status 0 while the static objects are destroyed, after main.
+struct ExitAtDestruction {
+    ~ExitAtDestruction() {
+        if (howToEnd() == "fail-then-exit-at-exit") {
+            std::exit(0);
+        }
+    }
+} exitAtDestruction;
+
+TEST(Probe, RunsFirst) {
+    if (howToEnd() == "fail-then-exit-at-exit") {
+        ADD_FAILURE() << "the failure the exit must keep";
+    }
+}
 
 TEST(Probe, EndsTheProcessAsTold) {
     const std::string how = howToEnd();

@@ -1,5 +1,6 @@
 // The exit guard of the shared test main: a test binary whose process ends before its tests have
-// all run must end with a non-zero status and say which test was running, however it ended.
+// all run must end with a non-zero status and say which test was running, however it ended; one
+// whose test failed must end with a non-zero status whatever runs after its tests.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -44,6 +45,7 @@ const EarlyEnd earlyEnds[] = {
     {"_Exit", "[  FAILED  ] Probe.EndsTheProcessAsTold: the process was ended by _Exit(0) during this test"},
     {"exit-between-tests",
      "[  FAILED  ] the process was ended by exit() between tests (after Probe.EndsTheProcessAsTold)"},
+    {"fail-then-exit-at-exit", "[  FAILED  ] Probe.RunsFirst"},
 };
 
 class ExitGuard : public ::testing::TestWithParam<EarlyEnd> {};
@@ -52,7 +54,7 @@ TEST_P(ExitGuard, FailsTheBinaryAndNamesTheRunningTest) {
     const ProbeRun run = runProbe(GetParam().how);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find(GetParam().message), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("[  PASSED  ]"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("[  PASSED  ] 3 tests."), std::string::npos) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, ExitGuard, ::testing::ValuesIn(earlyEnds), [](const auto& test) {

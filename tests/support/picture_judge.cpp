@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -11,17 +12,28 @@ namespace {
 constexpr double strayReach = 2.5;
 // How close to a sample of a solid half a pixel of its colour must be.
 constexpr double solidReach = 2.0;
-// Around a segment drawn later (or of the same colour), coverage and dots are not judged.
+// Around a segment drawn later, a solid half's coverage is not judged, nor dots around one drawn
+// later or of the same colour.
 constexpr double crossingReach = 3.0;
-// How far a dot's centre may lie beyond the pixels its bits light (smoothing moves it by about 0.1
-// here; a dot one pixel out of place lies a pixel beyond them).
+// How far a dot may lie beyond the pixels its bits light (smoothing moves it by about 0.1 here).
 constexpr double dotTolerance = 0.5;
+// How far beyond its dash a dot's first or last lit pixel may lie: smoothing lights about half a
+// pixel more at each end, further on slanted lines.
+constexpr double litEndReach = 0.25;
 // How far apart two neighbouring dots may lie from where the pattern puts them relative to each
 // other (they measure within 0.4 here; one pixel out is a fault).
 constexpr double spacingTolerance = 0.75;
-// How much smoothing spreads a dot along the line's major axis, on average over a half's dots
-// (one-pixel dots measure 1 to 1.4 here, two-pixel dashes 1.7 and more).
+// How far the dots may lie from the pattern on average, where it starts at the first vertex: the
+// pixel grid puts them within half a pixel (exactly half where the vertex lies on a pixel's
+// edge); dots a pixel further on or back at the start lie 0.85 or more away.
+constexpr double phaseTolerance = 0.7;
+// How far a half's dots may measure from the pattern's dashes, on average, from their first lit
+// pixel's centre to their last: a dash of n pixels measures n along a row or a column (smoothing
+// lights half a pixel more at each end), so a pixel more or less is a fault.
 constexpr double dotSpread = 0.6;
+// How much further a dot may spread on a slanted line, per unit of slant (1 − the larger of the
+// direction's components: 0 along a row or column, 0.29 at 45°; at 0.14, dots measured 0.5 more).
+constexpr double slantSpread = 3.0;
 constexpr std::size_t faultsKept = 12;
 constexpr int faultsKeptOfEachKind = 2;
 
@@ -40,27 +52,38 @@ struct Dash {
 };
 
 // The model's stipple: every set bit lights `factor` pixels, the pattern repeats every 16 × factor.
+// A dash that wraps round the end of the pattern counts as one, centred beyond its end.
 struct Stipple {
     double period = 16.0 * model::stippleFactor;
     std::vector<Dash> dashes;
     double meanLength = 0;
+    // Lit pixels closer than this along the line belong to one dot: smoothing narrows the darkness
+    // between two dashes by about a pixel, so the gap must stay below the shortest dark run.
+    double mergeGap = 2.5;
 };
+
+bool stippleBit(int bit) { return ((model::stipplePattern >> (bit % 16)) & 1U) != 0; }
 
 Stipple modelStipple() {
     Stipple stipple;
     const double factor = model::stippleFactor;
-    const auto set = [](int bit) { return ((model::stipplePattern >> bit) & 1U) != 0; };
+    int shortestDark = 16;
     for (int bit = 0; bit < 16; ++bit) {
-        if (set(bit) && (bit == 0 || !set(bit - 1))) {
-            int end = bit;
-            while (end < 16 && set(end)) {
-                ++end;
-            }
+        const bool starts = stippleBit(bit) && !stippleBit(bit + 15);
+        const bool darkStarts = !stippleBit(bit) && stippleBit(bit + 15);
+        int end = bit;
+        while (end < bit + 16 && stippleBit(end) == stippleBit(bit)) {
+            ++end;
+        }
+        if (starts) {
             stipple.dashes.push_back({(bit + end) / 2.0 * factor, (end - bit) * factor});
             stipple.meanLength += (end - bit) * factor;
+        } else if (darkStarts) {
+            shortestDark = std::min(shortestDark, end - bit);
         }
     }
     stipple.meanLength /= static_cast<double>(std::max<std::size_t>(stipple.dashes.size(), 1));
+    stipple.mergeGap = std::min(stipple.mergeGap, shortestDark * factor - 1.25);
     return stipple;
 }
 
@@ -157,13 +180,22 @@ bool colourNear(const Picture& picture, Point p, const std::array<float, 3>& col
     return false;
 }
 
+// Where a segment drawn later crosses a solid half: a solid one covers it, a dotted one only where
+// its dots are.
+bool coveredLater(const Picture& picture, const Halves& expected, const model::ProjectedHalf& self, Point p) {
+    return std::any_of(expected.begin(), expected.end(), [&](const model::ProjectedHalf& other) {
+        return other.visible && other.drawOrder > self.drawOrder && distanceTo(p, other) <= crossingReach &&
+               (!other.axis->dotted || colourNear(picture, p, other.axis->colour, crossingReach));
+    });
+}
+
 void judgeSolid(const Picture& picture, const Halves& expected, const model::ProjectedHalf& s,
                 Findings& findings) {
     const Point from = pointOf(s.from), to = pointOf(s.to);
     const double length = distance(from, to);
     for (double along = 1.5; along <= length - 1.5; along += 1.0) {
         const Point p{from.x + (to.x - from.x) * along / length, from.y + (to.y - from.y) * along / length};
-        if (insideWindow(picture, p) && !nearCovering(expected, s, p) &&
+        if (insideWindow(picture, p) && !coveredLater(picture, expected, s, p) &&
             !colourNear(picture, p, s.axis->colour, solidReach)) {
             findings.add(s.axis->name + std::string(": gap"), at(p), p);
         }
@@ -195,13 +227,25 @@ double offSpacing(const Stipple& stipple, double previous, double next) {
     return nearest;
 }
 
-// Where the pattern starts when the first vertex is outside the window: the best fit to the dots.
-double fittedPhase(const Stipple& stipple, const std::vector<double>& dots) {
+// How far a dot centred at `along` lies from the centre of the nearest dash of the pattern
+// started at `phase`, signed.
+double offCentre(const Stipple& stipple, double along, double phase) {
+    double nearest = stipple.period;
+    for (const Dash& dash : stipple.dashes) {
+        const double off = wrapped(along - phase - dash.centre, stipple.period);
+        nearest = std::fabs(off) < std::fabs(nearest) ? off : nearest;
+    }
+    return nearest;
+}
+
+// Where the pattern starts when the first vertex is outside the window: the best fit to the dots'
+// centres.
+double fittedPhase(const Stipple& stipple, const std::vector<double>& centres) {
     double best = 0, bestCost = 0;
     for (double phase = 0; phase < stipple.period; phase += 0.125) {
         double cost = 0;
-        for (const double d : dots) {
-            const double off = std::min(offDash(stipple, d, phase), 2 * dotTolerance);
+        for (const double c : centres) {
+            const double off = std::min(std::fabs(offCentre(stipple, c, phase)), 2 * dotTolerance);
             cost += off * off;
         }
         if (phase == 0 || cost < bestCost) {
@@ -243,6 +287,74 @@ std::vector<LitPixel> litAlong(const Picture& picture, const Halves& expected,
     return lit;
 }
 
+// A run of lit pixels along a dotted half: one dot, or the part of it that can be seen.
+struct Dot {
+    double first, last;  // along the line, the first and last lit pixel's centre
+    double centre;       // weighted by brightness
+    bool whole;          // neither end is cut by the line's ends or by a covering segment
+};
+
+std::vector<Dot> dotsAlong(const std::vector<LitPixel>& lit, const Stipple& stipple, double length,
+                           bool startsAtFirstVertex, const std::function<bool(double)>& clear) {
+    std::vector<Dot> dots;
+    for (std::size_t i = 0; i < lit.size();) {
+        std::size_t j = i;
+        double weighted = lit[i].along * lit[i].brightness, brightness = lit[i].brightness;
+        while (j + 1 < lit.size() && lit[j + 1].along - lit[j].along <= stipple.mergeGap) {
+            ++j;
+            weighted += lit[j].along * lit[j].brightness;
+            brightness += lit[j].brightness;
+        }
+        const double first = lit[i].along, last = lit[j].along;
+        const bool cutAtStart = !startsAtFirstVertex && first < 2.0;
+        const bool cutAtEnd = last > length - 2.0;
+        dots.push_back({first, last, weighted / brightness,
+                        !cutAtStart && !cutAtEnd && clear(first - 1.0) && clear(last + 1.0)});
+        i = j + 1;
+    }
+    return dots;
+}
+
+// The mean over the whole dots of how far each centre lies from its dash's centre, signed.
+double meanPhaseError(const Stipple& stipple, const std::vector<Dot>& dots, double phase, int& counted) {
+    double sum = 0;
+    counted = 0;
+    for (const Dot& dot : dots) {
+        if (!dot.whole) {
+            continue;
+        }
+        sum += offCentre(stipple, dot.centre, phase);
+        ++counted;
+    }
+    return counted > 0 ? sum / counted : 0;
+}
+
+void judgeDotLengths(const Stipple& stipple, const std::vector<Dot>& dots, const model::ProjectedHalf& s,
+                     double major, Findings& findings) {
+    double extents = 0;
+    int whole = 0;
+    for (const Dot& dot : dots) {
+        if (dot.whole) {
+            extents += dot.last - dot.first;
+            ++whole;
+        }
+    }
+    if (whole < 4) {
+        return;
+    }
+    // The stipple counts pixels along the line itself; smoothing lengthens a slanted dot a little.
+    const double meanLength = extents / whole;
+    const bool tooLong = meanLength > stipple.meanLength + dotSpread + slantSpread * (1 - major);
+    if (tooLong || meanLength < stipple.meanLength - dotSpread) {
+        std::ostringstream detail;
+        detail << "(" << meanLength << " pixels on average along the line, where the pattern lights "
+               << stipple.meanLength << ")";
+        findings.add(s.axis->name + std::string(tooLong ? ": dots longer than the pattern's"
+                                                        : ": dots shorter than the pattern's"),
+                     detail.str(), pointOf(s.from));
+    }
+}
+
 void judgeDotted(const Picture& picture, const Halves& expected, const model::ProjectedHalf& s,
                  Findings& findings) {
     static const Stipple stipple = modelStipple();
@@ -252,45 +364,41 @@ void judgeDotted(const Picture& picture, const Halves& expected, const model::Pr
         return;
     }
     const double ux = (to.x - from.x) / length, uy = (to.y - from.y) / length;
-    const std::vector<LitPixel> lit = litAlong(picture, expected, s);
-    std::vector<double> dots;  // the centre of each run of lit pixels, weighted by their brightness
-    double extents = 0;        // added up over the runs
-    for (std::size_t i = 0; i < lit.size();) {
-        std::size_t j = i;
-        double weighted = lit[i].along * lit[i].brightness, brightness = lit[i].brightness;
-        while (j + 1 < lit.size() && lit[j + 1].along - lit[j].along <= 2.5) {
-            ++j;
-            weighted += lit[j].along * lit[j].brightness;
-            brightness += lit[j].brightness;
-        }
-        dots.push_back(weighted / brightness);
-        extents += lit[j].along - lit[i].along;
-        i = j + 1;
-    }
-    // Smoothing spreads a dot by about a pixel along the line; a longer dash spreads further.
-    const double meanLength =
-        dots.empty() ? 0
-                     : extents / static_cast<double>(dots.size()) * std::max(std::fabs(ux), std::fabs(uy));
-    if (dots.size() >= 4 && meanLength > stipple.meanLength + dotSpread) {
-        std::ostringstream detail;
-        detail << "(" << meanLength << " pixels on average along the line, where the pattern lights "
-               << stipple.meanLength << ")";
-        findings.add(s.axis->name + std::string(": dots longer than the pattern's"), detail.str(), from);
-    }
-    // The pattern starts at the first vertex; elsewhere the phase is the dots' own.
-    const double phase = s.startsAtFirstVertex || dots.empty() ? 0 : fittedPhase(stipple, dots);
     auto pointAt = [&](double along) { return Point{from.x + ux * along, from.y + uy * along}; };
-    for (std::size_t i = 0; i < dots.size(); ++i) {
-        const Point p = pointAt(dots[i]);
-        if (offDash(stipple, dots[i], phase) > dotTolerance) {
-            findings.add(s.axis->name + std::string(": lit between its dots"), at(p), p);
+    // Where every pixel counts: not hidden near a crossing.
+    const auto clear = [&](double along) {
+        return !nearCovering(expected, s, pointAt(along), crossingReach + 2);
+    };
+    const std::vector<Dot> dots =
+        dotsAlong(litAlong(picture, expected, s), stipple, length, s.startsAtFirstVertex, clear);
+    judgeDotLengths(stipple, dots, s, std::max(std::fabs(ux), std::fabs(uy)), findings);
+    // The pattern starts at the first vertex; elsewhere the phase is the dots' own.
+    std::vector<double> centres;
+    for (const Dot& dot : dots) {
+        if (dot.whole) {
+            centres.push_back(dot.centre);
         }
-        // Neighbours whose pixels all count: none hidden near a crossing.
-        const auto clear = [&](double d) {
-            return !nearCovering(expected, s, pointAt(d), crossingReach + 2);
-        };
-        if (i > 0 && clear(dots[i - 1]) && clear(dots[i]) &&
-            offSpacing(stipple, dots[i - 1], dots[i]) > spacingTolerance) {
+    }
+    const double phase = s.startsAtFirstVertex || centres.empty() ? 0 : fittedPhase(stipple, centres);
+    int counted = 0;
+    const double phaseError = meanPhaseError(stipple, dots, phase, counted);
+    if (s.startsAtFirstVertex && counted >= 4 && std::fabs(phaseError) > phaseTolerance) {
+        std::ostringstream detail;
+        detail << "(by " << phaseError << " pixels on average along the line)";
+        findings.add(s.axis->name + std::string(": dots out of phase"), detail.str(), from);
+    }
+    for (std::size_t i = 0; i < dots.size(); ++i) {
+        const Dot& dot = dots[i];
+        for (const double end : {dot.first, dot.last}) {
+            if (offDash(stipple, end, phase) > dotTolerance + litEndReach) {
+                const Point p = pointAt(end);
+                findings.add(s.axis->name + std::string(": lit between its dots"), at(p), p);
+                break;
+            }
+        }
+        if (i > 0 && dot.whole && dots[i - 1].whole &&
+            offSpacing(stipple, dots[i - 1].centre, dot.centre) > spacingTolerance) {
+            const Point p = pointAt(dot.centre);
             findings.add(s.axis->name + std::string(": dots unevenly spaced"), at(p), p);
         }
     }
@@ -302,8 +410,9 @@ void judgeDotted(const Picture& picture, const Halves& expected, const model::Pr
             if (along < 1.0 || !insideWindow(picture, p) || nearCovering(expected, s, p)) {
                 continue;
             }
-            const bool found = std::any_of(dots.begin(), dots.end(), [&](double d) {
-                return std::fabs(d - along) <= dash.length / 2 + dotTolerance;
+            const bool found = std::any_of(dots.begin(), dots.end(), [&](const Dot& d) {
+                return d.first <= along + dash.length / 2 + dotTolerance &&
+                       d.last >= along - dash.length / 2 - dotTolerance;
             });
             if (!found) {
                 findings.add(s.axis->name + std::string(": missing dot"), at(p), p);

@@ -1,12 +1,18 @@
 // main() for every test binary: GoogleTest's, with a guard that fails the binary, naming the
-// running test, when its process ends before RUN_ALL_TESTS has returned. CTest judges a binary by
-// its status alone, so an exit(0) from the code under test would otherwise pass the tests not run.
+// running test, when its process ends before RUN_ALL_TESTS has returned, and that keeps a failure
+// once it has returned. CTest judges a binary by its status alone, so an exit(0) from the code
+// under test would otherwise pass the tests not run, or the tests that failed.
 // How: exit() and quick_exit() reach the guard through atexit and at_quick_exit handlers;
 // _exit() and _Exit() have no handlers, so the test binaries are linked with --wrap for both and
 // their calls reach the guard first. The guard writes its message to stderr and ends the process
 // with status 1 through the real _exit. A listener keeps the running test's name for the message.
+// When a test has failed, main ends the process with status 1 at once, through the real _exit,
+// so no static destructor or exit handler runs after RUN_ALL_TESTS and none can end it with 0.
 // Limits: an _exit or _Exit called from inside a shared library (not from code linked into the
-// binary) bypasses the wrap; forked children and GoogleTest's death-test children are not guarded.
+// binary) bypasses the wrap; so do an exec of another program, which replaces the process and
+// leaves its status to that program, and a raw exit or exit_group system call (syscall(2)).
+// Forked children and GoogleTest's death-test children are not guarded. A failed binary skips
+// what runs at exit, such as LeakSanitizer's report.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -117,5 +123,9 @@ int main(int argc, char** argv) {
     }
     const int status = RUN_ALL_TESTS();
     testsFinished = true;
+    if (status != 0 && !deathTestChild) {
+        std::fflush(nullptr);
+        __real__exit(1);
+    }
     return status;
 }

@@ -99,7 +99,7 @@ Values apply(Values values, Key key) {
         return Values{};
     }
     float& value = values.*rule->field;
-    if (!(rule->refusedBelowFloor && value < eyeZFloor)) {
+    if (!rule->refusedBelowFloor || value >= eyeZFloor) {
         value = value + rule->step;  // one single-precision addition, rounded to single precision
     }
     return values;
