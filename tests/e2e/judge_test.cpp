@@ -113,6 +113,7 @@ const Tampering tamperings[] = {
      model::Values{}},
     {"a stray blue pixel",
      [](Picture& p, const WindowPoint&) {
+         // in the background, far from every axis
          setPixel(p, 100, 100, {0, 0, 255});
      },
      model::Values{}},

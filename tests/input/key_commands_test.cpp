@@ -37,7 +37,7 @@ struct RepeatCase {
     const char* name = "";
     int presses = 0;
     model::Key key;
-    float model::Values::*field = nullptr;
+    model::ValueMember field = nullptr;
     float expected = 0;
 };
 

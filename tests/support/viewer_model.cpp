@@ -99,7 +99,8 @@ Values apply(Values values, Key key) {
         return Values{};
     }
     float& value = values.*rule->field;
-    if (!(rule->refusedBelowFloor && value < eyeZFloor)) {
+    const bool refused = rule->refusedBelowFloor && value < eyeZFloor;
+    if (!refused) {
         value = value + rule->step;  // one single-precision addition, rounded to single precision
     }
     return values;

@@ -19,9 +19,12 @@ struct Values {
     float eyeX = 0, eyeY = 0, eyeZ = 0;                    // the eye is at (eyeX, eyeY, eyeZ + 15)
 };
 
+// One of the nine values, as a pointer to its field.
+using ValueMember = float Values::*;
+
 // Each field with its name, in the record's order.
 struct ValueField {
-    float Values::*field;
+    ValueMember field;
     const char* name;
 };
 extern const std::array<ValueField, 9> valueFields;
@@ -49,7 +52,7 @@ constexpr int keyHome = 106, keyEnd = 107, keyInsert = 108;
 // A rule with no field resets all nine values.
 struct KeyRule {
     Key key;
-    float Values::*field = nullptr;
+    ValueMember field = nullptr;
     float step = 0;
     bool placesCamera = false;
     bool refusedBelowFloor = false;
