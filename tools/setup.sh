@@ -3,17 +3,19 @@
 # For the tests of this file: QUORVANE_SETUP_PACKAGES replaces the list that is asked for, and
 # QUORVANE_SETUP_AS_USER=1 acts as a user other than root.
 
+# The same names on Debian 12 and 13; a package that only one release has would say so here.
 # What the release build needs to build the viewer and to run it (libgl1-mesa-dri: Mesa's drivers).
 release_packages=(
-  cmake g++ make pkg-config gzip
-  libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri
+  cmake g++ make pkgconf gzip
+  libgl-dev libglu1-mesa-dev libglut-dev libgl1-mesa-dri
 )
 
-# What the tests, the quality gates, the snapshot tool and the Debian package need besides.
+# What the tests, the quality gates, the snapshot tool and the Debian package need besides
+# (mmdebstrap: the gates that run the suite in a fresh Debian 13 or unstable system).
 test_packages=(
   libx11-dev libgtest-dev libpng-dev libxtst-dev libxdamage-dev xvfb
   groff-base dpkg-dev file lintian desktop-file-utils
-  git clang clang-format clang-tidy valgrind
+  git clang clang-format clang-tidy valgrind mmdebstrap
 )
 
 # Installs those of the given Debian packages that are not installed: as root with apt-get,
