@@ -176,8 +176,10 @@ child=
 finish() {
   local status=$?
   trap - EXIT INT TERM HUP
+  # unshare does not pass a signal on to the namespace's first process, which would ignore it
+  # anyway: killing unshare kills that process, and the whole namespace with it.
   if [[ -n $child ]]; then
-    kill -TERM "$child" 2>/dev/null || true
+    kill -KILL "$child" 2>/dev/null || true
     wait "$child" 2>/dev/null || true
   fi
   rm -rf "$run"
