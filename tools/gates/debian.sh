@@ -106,7 +106,7 @@ inside() {
   exec {lock}>"$cache/lock"
   flock "$lock"
   ensure_system
-  flock -u "$lock"
+  exec {lock}>&-
 
   root=$run/root
   mkdir "$run/upper" "$run/work" "$root"
@@ -131,71 +131,74 @@ inside() {
     "${inner_gates[@]}"
 }
 
-if [[ ${2:-} == --inside ]]; then
-  inside "$3"
-  exit
-fi
-
-if ((EUID != 0)); then
-  echo "$gate: needs root, to bootstrap and mount a $name system; run tools/test as root." >&2
-  exit 1
-fi
-host_codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-if [[ $host_codename == "$release" ]]; then
-  echo "$gate: this machine is $name itself, and its own gates prove it: nothing bootstrapped."
-  exit 0
-fi
-for tool in mmdebstrap unshare setpriv flock chroot; do
-  command -v "$tool" >/dev/null || {
-    echo "$gate: $tool is missing (tools/setup.sh's test list has it)." >&2
-    exit 1
-  }
-done
-
-umask 022
-mkdir -p "$cache/archives" "$cache/runs"
-
-# A run holds the lock in its work directory while it lives; one whose lock is free was left by
-# a killed run. Cleaning and making a directory happen under the cache's lock.
-exec {cache_lock}>"$cache/lock"
-flock "$cache_lock"
-for stale in "$cache"/runs/*/; do
-  [[ -d $stale ]] || continue
-  if flock -n "$stale/lock" true 2>/dev/null; then
-    echo "Removing $stale, left by a run that was killed."
-    rm -rf "$stale"
-  fi
-done
-run=$(mktemp -d "$cache/runs/XXXXXX")
-exec {run_lock}>"$run/lock"
-flock "$run_lock"
-flock -u "$cache_lock"
-exec {cache_lock}>&-
-
-child=
+# Stops the namespace, if it runs, and removes the run's work directory.
 finish() {
   local status=$?
   trap - EXIT INT TERM HUP
   # unshare does not pass a signal on to the namespace's first process, which would ignore it
   # anyway: killing unshare kills that process, and the whole namespace with it.
-  if [[ -n $child ]]; then
+  if [[ -n ${child:-} ]]; then
     kill -KILL "$child" 2>/dev/null || true
     wait "$child" 2>/dev/null || true
   fi
   rm -rf "$run"
   exit "$status"
 }
-trap finish EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
 
-# The namespace's first process is killed when this script ends, however it ends, and with it
-# every process inside; the mounts go with the namespace.
-setpriv --pdeathsig KILL unshare --mount --pid --ipc --fork --kill-child --mount-proc --propagation private \
-  "$here/tools/gates/debian.sh" "$release" --inside "$run" &
-child=$!
-status=0
-wait "$child" || status=$?
-child=
-exit "$status"
+main() {
+  if ((EUID != 0)); then
+    echo "$gate: needs root, to bootstrap and mount a $name system; run tools/test as root." >&2
+    exit 1
+  fi
+  host_codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  if [[ $host_codename == "$release" ]]; then
+    echo "$gate: this machine is $name itself, and its own gates prove it: nothing bootstrapped."
+    exit 0
+  fi
+  for tool in mmdebstrap unshare setpriv flock chroot; do
+    command -v "$tool" >/dev/null || {
+      echo "$gate: $tool is missing (tools/setup.sh's test list has it)." >&2
+      exit 1
+    }
+  done
+
+  umask 022
+  mkdir -p "$cache/archives" "$cache/runs"
+
+  # A run holds the lock in its work directory while it lives; one whose lock is free was left by
+  # a killed run. Cleaning and making a directory happen under the cache's lock.
+  exec {cache_lock}>"$cache/lock"
+  flock "$cache_lock"
+  for stale in "$cache"/runs/*/; do
+    [[ -d $stale ]] || continue
+    if flock -n "$stale/lock" true 2>/dev/null; then
+      echo "Removing $stale, left by a run that was killed."
+      rm -rf "$stale"
+    fi
+  done
+  run=$(mktemp -d "$cache/runs/XXXXXX")
+  exec {run_lock}>"$run/lock"
+  flock "$run_lock"
+  flock -u "$cache_lock"
+  exec {cache_lock}>&-
+
+  child=
+  trap finish EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap 'exit 129' HUP
+
+  # The namespace's first process is killed when this script ends, however it ends, and with it
+  # every process inside; the mounts go with the namespace.
+  setpriv --pdeathsig KILL unshare --mount --pid --ipc --fork --kill-child --mount-proc --propagation private \
+    "$here/tools/gates/debian.sh" "$release" --inside "$run" &
+  child=$!
+  status=0
+  wait "$child" || status=$?
+  child=
+  exit "$status"
+}
+
+# The whole file is read before anything runs, so a checkout that changes it meanwhile does not
+# change a run.
+if [[ ${2:-} == --inside ]]; then inside "$3"; else main; fi; exit
