@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iomanip>
 #include <limits>
@@ -15,7 +16,7 @@
 namespace {
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-enum class Target { none, withinBOf5Percent, underOneTick, noneLost };
+enum class Target : std::uint8_t { none, withinBOf5Percent, underOneTick, noneLost };
 
 struct Figure {
     const char* id;

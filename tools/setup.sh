@@ -4,6 +4,7 @@
 # Tests replace apt-get, dpkg-query (or its DPKG_ADMINDIR) and id on PATH; nothing in the
 # environment changes what is installed.
 
+# The same names on Debian 12 and 13; a package that only one release has would say so here.
 # What the release build needs to build the viewer and to run it (libgl1-mesa-dri: Mesa's drivers;
 # x11-utils: xdpyinfo, with which tools/run asks the X display whether it answers).
 release_packages=(
@@ -11,11 +12,12 @@ release_packages=(
   libgl-dev libglu1-mesa-dev libglut-dev libgl1-mesa-dri
 )
 
-# What the tests, the quality gates, the snapshot tool and the Debian package need besides.
+# What the tests, the quality gates, the snapshot tool and the Debian package need besides
+# (mmdebstrap: the gates that run the suite in a fresh Debian 13 or unstable system).
 test_packages=(
   libx11-dev libgtest-dev libpng-dev libxtst-dev libxdamage-dev xvfb
   groff-base dpkg-dev file lintian desktop-file-utils
-  git clang clang-format clang-tidy valgrind
+  git clang clang-format clang-tidy valgrind mmdebstrap
 )
 
 # What the Windows zip and its gate need besides: the MinGW-w64 cross compiler, dpkg-source for

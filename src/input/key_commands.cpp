@@ -15,9 +15,12 @@ constexpr float translateStep = 0.1f;
 // The eye may approach the look-at point only this far, so it never reaches it.
 constexpr float lowestEyeZBeforeStep = -14.0f;
 
+// One of the state's values that a key steps.
+using SteppedValue = float ViewerState::*;
+
 struct CharacterBinding {
     unsigned char key;
-    float ViewerState::*field;
+    SteppedValue field;
     float step;
     bool rebuildsCamera;
 };
@@ -36,7 +39,7 @@ constexpr CharacterBinding characterBindings[] = {
 
 struct SpecialBinding {
     int key;
-    float ViewerState::*field;
+    SteppedValue field;
     float step;
 };
 

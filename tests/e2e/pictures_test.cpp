@@ -2,13 +2,14 @@
 // judged against the axes as the viewer model places them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "e2e/viewer_test.h"
 
 namespace {
-enum class AlsoExpect {
+enum class AlsoExpect : std::uint8_t {
     nothingMore,
     theStartPicture,  // pixel for pixel what the window showed before the keys
     nearlyTheStart,   // the start picture but for a few pixels at line ends (a whole turn is not exact)

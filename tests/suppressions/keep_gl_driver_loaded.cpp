@@ -13,8 +13,8 @@ using CloseFunction = int (*)(void*);
 
 bool isGlDriver(void* handle) {
     link_map* map = nullptr;
-    return dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr &&
-           std::strstr(map->l_name, "/dri/") != nullptr;
+    return dlinfo(handle, RTLD_DI_LINKMAP, static_cast<void*>(&map)) == 0 && map != nullptr &&
+           map->l_name != nullptr && std::strstr(map->l_name, "/dri/") != nullptr;
 }
 }  // namespace
 
