@@ -15,8 +15,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 
-# The gates of tools/test that run inside: its default gates but the ones that run a system.
-inner_gates=(format tidy clang asan windows gcc)
+# The gates of tools/test that run inside: its default gates but the ones that run a system. The
+# windows gate stays out: it builds freeglut from the release's source package, and trixie's
+# freeglut sources are not on every mirror that carries its binaries.
+inner_gates=(format tidy clang asan gcc)
 
 cache_top=${QUORVANE_DEBIAN_CACHE:-/var/cache/quorvane/debian}
 environment=(HOME=/root USER=root LOGNAME=root TERM=dumb CI=true
@@ -122,9 +124,7 @@ inside() {
 
   echo "Installing what tools/test needs, as tools/test does:"
   in_system bash -c 'cd /root/quorvane && source tools/setup.sh &&
-    install_missing_packages "${release_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}"'
-  echo "Building freeglut for Windows from Debian's sources, while there is network:"
-  in_system bash -c 'cd /root/quorvane && tools/freeglut-for-windows'
+    install_missing_packages "${release_packages[@]}" "${test_packages[@]}"'
   log_versions
 
   echo "Running \`CI=true tools/test ${inner_gates[*]}\` in /root/quorvane, without network and without DISPLAY:"
