@@ -21,17 +21,25 @@
 #ifndef QUORVANE_WINE_PREFIX
 #define QUORVANE_WINE_PREFIX "wine-prefix"
 #endif
+#ifndef QUORVANE_WINE_TMPDIR
+#define QUORVANE_WINE_TMPDIR "wine-tmp"
+#endif
 
 namespace {
 // The zip's program under Wine, in the prefix made beside it; Wine's own first-run installers of
 // .NET and of the HTML engine are turned off, and Wine's debug channels (not the program's
-// output) are quiet, which also keeps Debian's wine launcher from advising the 32-bit Wine.
+// output) are quiet, which also keeps Debian's wine launcher from advising the 32-bit Wine. Its
+// server's socket directory goes into the unpacked folder's own temporary directory.
 ViewerOptions underWine() {
     ViewerOptions options;
     options.launchPrefix = {"wine"};
     options.program = QUORVANE_WINDOWS_PROGRAM;
     options.setEnvironment = {
-        {"WINEPREFIX", QUORVANE_WINE_PREFIX}, {"WINEDLLOVERRIDES", "mscoree,mshtml="}, {"WINEDEBUG", "-all"}};
+        {"WINEPREFIX", QUORVANE_WINE_PREFIX},
+        {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+        {"WINEDEBUG", "-all"},
+        {"TMPDIR", QUORVANE_WINE_TMPDIR},
+    };
     return options;
 }
 
