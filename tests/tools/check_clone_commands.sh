@@ -25,6 +25,13 @@ case $case in
   other-owner)
     ((EUID == 0)) || { echo "not root: skipped"; exit 77; }
     owner=$(id -u nobody)
+    # The other user must reach the clone, and a build tree may lie under root's own home, which
+    # only root can enter: the clone goes into a directory of its own in the temporary directory.
+    outside=$(mktemp -d)
+    trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$outside"' EXIT
+    chmod 755 "$outside"
+    mv "$clone" "$outside/clone"
+    clone=$outside/clone
     chown -R nobody: "$clone"
     for command in "${commands[@]}"; do
       read -r -a words <<<"$command"

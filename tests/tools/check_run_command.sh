@@ -116,7 +116,9 @@ case $case in
     kill "$xvfb"
     start_xvfb -listen tcp
     n=$display_number
-    accepted=(":$n" ":0$n" ":$n.0" "unix:$n" "localhost:$n" "[::1]:$n" "::1:$n")
+    # (unix:N is left out: Debian 12's libxcb opens it on the socket, Debian 13's does not, and
+    # tools/run follows the machine's own.)
+    accepted=(":$n" ":0$n" ":$n.0" "localhost:$n" "[::1]:$n" "::1:$n")
     for name in "${accepted[@]}"; do
       run "$tools_run" DISPLAY=:0.99 -- -display "$name"
       expect_build_started "-display $name"
