@@ -13,6 +13,16 @@ work_dir=$2
 case=$3
 source "$(dirname -- "$(readlink -f -- "$0")")/stand_ins.sh"
 
+# The other user must reach the clone and the stand-ins, and a build tree may lie under root's own
+# home, which only root can enter: that case works in a directory of its own in the temporary
+# directory, removed at the end.
+if [[ $case == other-owner ]]; then
+  work_dir=$(mktemp -d)
+  chmod 755 "$work_dir"
+  remove_at_end=$work_dir
+  trap 'rm -rf "$remove_at_end"' EXIT
+fi
+
 make_stand_ins
 start_xvfb -nolisten tcp
 clone=$work_dir/clone
@@ -25,13 +35,6 @@ case $case in
   other-owner)
     ((EUID == 0)) || { echo "not root: skipped"; exit 77; }
     owner=$(id -u nobody)
-    # The other user must reach the clone, and a build tree may lie under root's own home, which
-    # only root can enter: the clone goes into a directory of its own in the temporary directory.
-    outside=$(mktemp -d)
-    trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$outside"' EXIT
-    chmod 755 "$outside"
-    mv "$clone" "$outside/clone"
-    clone=$outside/clone
     chown -R nobody: "$clone"
     for command in "${commands[@]}"; do
       read -r -a words <<<"$command"

@@ -54,12 +54,12 @@ package_database() {
 }
 
 # Starts a private Xvfb with the given extra arguments; sets display to its name (":N") and
-# display_number, and stops it when the check ends.
+# display_number, and stops it when the check ends (and removes $remove_at_end, if set).
 start_xvfb() {
   rm -f "$work_dir/display"
   Xvfb -displayfd 3 -screen 0 64x64x24 "$@" 3>"$work_dir/display" 2>/dev/null &
   xvfb=$!
-  trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+  trap 'kill "$xvfb" 2>/dev/null || true; [[ -z ${remove_at_end:-} ]] || rm -rf "$remove_at_end"' EXIT
   local _
   for _ in $(seq 100); do
     [[ -s $work_dir/display ]] && break
