@@ -122,9 +122,17 @@ inside() {
   copy_clone "$root/root/quorvane"
   echo "Copied the clone at $(git -c safe.directory='*' -C "$here" log -1 --format='%h (%s)') and its uncommitted changes to /root/quorvane."
 
+  # apt locks the shared archives/ while it downloads, and gives up at once if another run holds
+  # it: runs from other clones take turns here.
+  exec {archives_lock}>"$cache/archives.lock"
+  flock -n "$archives_lock" || {
+    echo "Waiting for another run's install into $cache/archives to end."
+    flock "$archives_lock"
+  }
   echo "Installing what tools/test needs, as tools/test does:"
   in_system bash -c 'cd /root/quorvane && source tools/setup.sh &&
     install_missing_packages "${release_packages[@]}" "${test_packages[@]}"'
+  exec {archives_lock}>&-
   log_versions
 
   echo "Running \`CI=true tools/test ${inner_gates[*]}\` in /root/quorvane, without network and without DISPLAY:"
