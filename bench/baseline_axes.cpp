@@ -8,7 +8,7 @@
 // window; a resized window keeps GLUT's default reshape, which only sets the viewport.
 #include <GL/glut.h>
 
-#include "support/viewer_model.h"
+#include "harness/viewer_model.h"
 
 namespace {
 model::Values values;

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "support/viewer_model.h"
+#include "harness/viewer_model.h"
 
 namespace {
 model::Values values;

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "support/virtual_display.h"
+#include "harness/virtual_display.h"
 
 namespace {
 std::string cpuModel() {

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/driver.h"
+#include "harness/driver.h"
+#include "harness/picture_judge.h"
 #include "median.h"
 #include "process_probe.h"
-#include "support/picture_judge.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/driver.h"
+#include "harness/driver.h"
 
 namespace {
 TEST(Driver, StartsTheProgramOnAPrivateDisplayAndFindsItsWindowOnScreen) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/driver.h"
-#include "e2e/expected.h"
+#include "harness/driver.h"
+#include "harness/expected.h"
 
 class ViewerTest : public ::testing::Test {
 protected:

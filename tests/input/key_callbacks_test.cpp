@@ -4,12 +4,12 @@
 
 #include <cstring>
 
+#include "harness/gl_window.h"
+#include "harness/state_check.h"
+#include "harness/viewer_model.h"
 #include "input/key_commands.h"
 #include "scene/view.h"
 #include "scene/viewer_state.h"
-#include "support/gl_window.h"
-#include "support/state_check.h"
-#include "support/viewer_model.h"
 
 namespace {
 int redisplaysRequested = 0;

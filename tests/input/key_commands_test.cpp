@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+#include "harness/state_check.h"
+#include "harness/viewer_model.h"
 #include "input/key_commands.h"
 #include "scene/viewer_state.h"
-#include "support/state_check.h"
-#include "support/viewer_model.h"
 
 namespace {
 const model::Values distinctStart{1.25f, -2.5f, 3.75f, 10, -20, 30, 0.4f, -0.6f, 2};

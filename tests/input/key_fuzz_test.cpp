@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "harness/gl_window.h"
+#include "harness/state_check.h"
+#include "harness/viewer_model.h"
 #include "input/key_commands.h"
 #include "scene/viewer_state.h"
-#include "support/gl_window.h"
-#include "support/state_check.h"
-#include "support/viewer_model.h"
 
 namespace {
 constexpr int eventCount = 100000;

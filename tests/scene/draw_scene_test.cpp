@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "harness/gl_window.h"
+#include "harness/picture.h"
+#include "harness/picture_judge.h"
 #include "scene/axes_scene.h"
 #include "scene/view.h"
 #include "scene/viewer_state.h"
-#include "support/gl_window.h"
-#include "support/picture.h"
-#include "support/picture_judge.h"
 
 namespace {
 class Frame : public ::testing::Test {

@@ -8,12 +8,12 @@
 #include <cmath>
 #include <string>
 
+#include "harness/gl_window.h"
+#include "harness/picture.h"
+#include "harness/viewer_model.h"
 #include "scene/axes_scene.h"
 #include "scene/view.h"
 #include "scene/viewer_state.h"
-#include "support/gl_window.h"
-#include "support/picture.h"
-#include "support/viewer_model.h"
 
 namespace {
 struct Size {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "harness/gl_window.h"
+#include "harness/state_check.h"
+#include "harness/viewer_model.h"
 #include "scene/axes_scene.h"
 #include "scene/view.h"
 #include "scene/viewer_state.h"
-#include "support/gl_window.h"
-#include "support/state_check.h"
-#include "support/viewer_model.h"
 
 namespace {
 // The line state at one glBegin: what decides how its lines are rasterised.

@@ -2,9 +2,9 @@
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
+#include "harness/gl_window.h"
 #include "scene/axes_scene.h"
 #include "scene/viewer_state.h"
-#include "support/gl_window.h"
 
 namespace {
 struct Capability {

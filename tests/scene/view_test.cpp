@@ -4,11 +4,11 @@
 
 #include <cmath>
 
+#include "harness/closed_form.h"
+#include "harness/gl_window.h"
+#include "harness/viewer_model.h"
 #include "scene/view.h"
 #include "scene/viewer_state.h"
-#include "support/closed_form.h"
-#include "support/gl_window.h"
-#include "support/viewer_model.h"
 
 namespace {
 struct SizeCase {

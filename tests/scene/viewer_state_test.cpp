@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
+#include "harness/state_check.h"
 #include "scene/viewer_state.h"
-#include "support/state_check.h"
 
 namespace {
 // Nine 32-bit floats in the order translation, angles, eye.

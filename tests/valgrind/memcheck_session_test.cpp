@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e/driver.h"
-#include "e2e/expected.h"
-#include "support/viewer_model.h"
+#include "harness/driver.h"
+#include "harness/expected.h"
+#include "harness/viewer_model.h"
 
 namespace {
 // memcheck's exit status when it found errors: nothing the program returns by itself.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/driver.h"
+#include "harness/driver.h"
 
 namespace {
 // The largest window side that X takes (its coordinates are signed 16-bit numbers).

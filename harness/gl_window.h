@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "support/closed_form.h"
+#include "harness/closed_form.h"
 
 // Handles the events GLUT has queued (expose, reshape, posted redisplays) and returns how many
 // frames were drawn meanwhile.

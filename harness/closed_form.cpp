@@ -1,5 +1,5 @@
 // The perspective frustum and the look-at camera from their textbook definitions.
-#include "support/closed_form.h"
+#include "harness/closed_form.h"
 
 #include <cmath>
 

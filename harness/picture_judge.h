@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "support/picture.h"
-#include "support/viewer_model.h"
+#include "harness/picture.h"
+#include "harness/viewer_model.h"
 
 struct Judgement {
     bool ok() const { return faults.empty(); }

@@ -1,6 +1,6 @@
 // The judge's three rules: solid halves covered, dotted halves dotted as the stipple pattern says
 // and in phase, no stray pixel; and the overlay that shows a failing picture against the model.
-#include "support/picture_judge.h"
+#include "harness/picture_judge.h"
 
 #include <algorithm>
 #include <cmath>

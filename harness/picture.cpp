@@ -1,6 +1,6 @@
 // Window read-back over the X protocol, PNG output through libpng.
-#include "support/picture.h"
-#include "support/x_picture.h"
+#include "harness/picture.h"
+#include "harness/x_picture.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "support/viewer_model.h"
+#include "harness/viewer_model.h"
 
 namespace {
 std::string contentsOf(const char* path) {

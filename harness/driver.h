@@ -28,8 +28,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/picture.h"
-#include "support/virtual_display.h"
+#include "harness/picture.h"
+#include "harness/virtual_display.h"
 
 struct ViewerOptions {
     // The program is $QUORVANE_E2E_PROGRAM if set, else the `quorvane` of this build tree; the

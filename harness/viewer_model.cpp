@@ -1,6 +1,6 @@
 // The key rules, camera and half-axes as the viewer's documentation gives them, and their
 // projection into a window, clipped to the view volume in homogeneous coordinates (Liang-Barsky).
-#include "support/viewer_model.h"
+#include "harness/viewer_model.h"
 
 #include <algorithm>
 #include <sstream>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/closed_form.h"
+#include "harness/closed_form.h"
 
 namespace model {
 

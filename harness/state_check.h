@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "harness/viewer_model.h"
 #include "scene/viewer_state.h"
-#include "support/viewer_model.h"
 
 inline model::Values valuesOf(const ViewerState& s) {
     return {s.translateX, s.translateY, s.translateZ, s.angleX, s.angleY, s.angleZ, s.eyeX, s.eyeY, s.eyeZ};

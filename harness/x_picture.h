@@ -3,7 +3,7 @@
 
 #include <X11/Xlib.h>
 
-#include "support/picture.h"
+#include "harness/picture.h"
 
 // The rectangle (x, y, width, height) of `drawable` as the X server holds it, for any TrueColor
 // channel layout; an empty picture when the server cannot give it.

@@ -1,7 +1,7 @@
 // The end-to-end driver over Xlib, XTest and the Damage extension. Damage tells the driver each
 // time the program puts a frame on its window: that is how it knows when each frame became visible,
 // that the program has drawn after a key and that it has then stopped drawing.
-#include "e2e/driver.h"
+#include "harness/driver.h"
 
 #include <GL/glx.h>
 #include <X11/XKBlib.h>
@@ -28,7 +28,7 @@
 #include <thread>
 #include <utility>
 
-#include "support/x_picture.h"
+#include "harness/x_picture.h"
 
 struct ViewerConnection {
     Display* display = nullptr;

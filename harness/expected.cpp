@@ -1,5 +1,5 @@
 // The keysym-to-GLUT-key table, and the failure report's files in the build tree.
-#include "e2e/expected.h"
+#include "harness/expected.h"
 
 #include <X11/keysym.h>
 #include <sys/stat.h>

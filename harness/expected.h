@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e/driver.h"
-#include "support/picture_judge.h"
-#include "support/viewer_model.h"
+#include "harness/driver.h"
+#include "harness/picture_judge.h"
+#include "harness/viewer_model.h"
 
 // The key GLUT hands the program for an X keysym: printable ASCII as that character, Escape, Tab,
 // Return, BackSpace and Delete as their control characters, the arrow, page, Home, End, Insert and

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "harness/gl_window.h"
+#include "harness/virtual_display.h"
 #include "input/key_commands.h"
 #include "scene/axes_scene.h"
 #include "scene/view.h"
-#include "support/gl_window.h"
-#include "support/virtual_display.h"
 
 namespace {
 int framesDrawn = 0;

@@ -1,6 +1,6 @@
 // Runs Xvfb with -displayfd: the server picks a free display number and writes it to a pipe
 // once it is ready for clients.
-#include "support/virtual_display.h"
+#include "harness/virtual_display.h"
 
 #include <fcntl.h>
 #include <sys/prctl.h>
