@@ -14,8 +14,10 @@
 // lets the program end; endedUnexpectedly tells the rest. Nothing here asserts on timing. The Viewer
 // ends whatever it started when it goes out of scope, so a failing test leaves no process or X
 // server behind. Only the thread that made a Viewer may use it. Xlib stays out of this header:
-// windows are plain X ids. The first Viewer installs an Xlib error handler that notes errors instead
-// of ending the process, and a lost X server ends no more than the waits on it.
+// windows are plain X ids. Each Viewer's X connection notes its own X errors instead of ending the
+// process, and a lost X server ends no more than the waits on it. The parts, one file each:
+// driver_process (the child and its output), driver_connection (the X connection, its errors,
+// events and waits), driver_window, driver_keys and driver_readback.
 #pragma once
 
 #include <sys/types.h>
@@ -100,7 +102,7 @@ struct TopLevelWindow {
     bool viewable = false;
 };
 
-struct ViewerConnection;  // the driver's own X connection, inside driver.cpp
+struct ViewerConnection;  // the driver's own X connection (driver_connection.h)
 
 // One run of the program: its private X server, the process and its window. Check ok() first.
 struct Viewer {

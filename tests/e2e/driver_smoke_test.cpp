@@ -3,6 +3,7 @@
 // why, when the program or the X server has ended.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <sys/wait.h>
 
@@ -113,6 +114,30 @@ TEST(Driver, WatchesTheWindowFromItsCreationAndKeepsEachFramesTime) {
     ASSERT_GT(times.size(), pressed.framesBefore);
     EXPECT_GE(times[pressed.framesBefore], pressed.sentAt);
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+}
+
+// The driver's requests may fail (a window gone); the error is its connection's, so neither the
+// process's own X error handler nor another Viewer hears of it.
+int processWideXErrors = 0;
+int countXError(Display*, XErrorEvent*) {
+    ++processWideXErrors;
+    return 0;
+}
+
+TEST(Driver, KeepsItsXErrorsOnItsOwnConnection) {
+    XSetErrorHandler(countXError);
+    Viewer viewer;
+    ASSERT_TRUE(viewer.ok()) << viewer.failure;
+    Viewer other;
+    ASSERT_TRUE(other.ok()) << other.failure;
+    const unsigned long found = viewer.window;
+    viewer.window = found + 0x100000;  // no window of the server's has this id
+    EXPECT_FALSE(closeWindow(viewer));
+    EXPECT_EQ(processWideXErrors, 0);
+    EXPECT_TRUE(closeWindow(other));
+    viewer.window = found;
+    EXPECT_TRUE(closeWindow(viewer));
+    XSetErrorHandler(nullptr);
 }
 
 struct StartFailure {
