@@ -3,7 +3,7 @@
 //
 //     Viewer viewer;                                   // Xvfb, the program, its window found
 //     ASSERT_TRUE(viewer.ok()) << viewer.failure;      // (and moved on-screen, first frame drawn)
-//     pressKeys(viewer, parseKeys("NB"));              // XTest, Shift for capitals
+//     pressKeys(viewer, {XK_N, XK_B});                 // XTest, Shift for capitals
 //     Picture picture = readPictureWhenDrawn(viewer);  // XGetImage once the program stopped drawing
 //     closeWindow(viewer);                             // WM_DELETE_WINDOW, as a window manager does
 //     ExitStatus status = waitForExit(viewer);
@@ -148,17 +148,9 @@ bool resizeWindow(Viewer& viewer, int width, int height);
 // Sends WM_DELETE_WINDOW, from then on expecting the program to end; does not wait for the exit.
 bool closeWindow(Viewer& viewer);
 
-// Keys are X keysyms: a printable ASCII character is its own keysym ('N' == XK_N); others by name.
+// Keys are X keysyms: a printable ASCII character is its own keysym ('N' == XK_N), the others
+// are X's (XK_Right, ...).
 using Keysym = unsigned long;
-// Key words as the snapshot command takes them: each word is a key name (X's, as XStringToKeysym
-// takes them: Right, Left, Up, Down, Prior, Next, Page_Up, Page_Down, Home, End, Insert, Escape,
-// Tab, space, F1, ...; or PageUp, PageDown) or else a string of characters typed one by one; either
-// may end in *COUNT to repeat it ("Right*100", "xX*4"). A word that is a key name in another case
-// ("left", "pageup") is a misspelling and an error, not characters to type.
-// Returns the keys, or sets `error` and returns an empty list.
-std::vector<Keysym> parseKeys(const std::vector<std::string>& words, std::string* error = nullptr);
-std::vector<Keysym> parseKeys(const std::string& word);  // one word; empty if it does not parse
-
 // Presses and releases each key in turn through XTest, as fast as the server takes them, holding
 // Shift around the keys that need it in the server's keymap. Returns once the server has handled
 // every event (XSync); the program may still be working through them: wait before reading.

@@ -30,27 +30,15 @@ TEST(Driver, StartsTheProgramOnAPrivateDisplayAndFindsItsWindowOnScreen) {
     EXPECT_FALSE(allBlack(picture));
 }
 
-TEST(Driver, ParsesKeyWords) {
-    EXPECT_EQ(parseKeys("Nb"), (std::vector<Keysym>{'N', 'b'}));
-    EXPECT_EQ(parseKeys("Right*3"), (std::vector<Keysym>{XK_Right, XK_Right, XK_Right}));
-    EXPECT_EQ(parseKeys(std::vector<std::string>{"PageUp", "Next", "xX*2"}),
-              (std::vector<Keysym>{XK_Page_Up, XK_Page_Down, 'x', 'X', 'x', 'X'}));
-    EXPECT_EQ(parseKeys("space"), (std::vector<Keysym>{XK_space}));
-    EXPECT_EQ(parseKeys("F1"), (std::vector<Keysym>{XK_F1}));
-    std::string error;
-    EXPECT_TRUE(parseKeys(std::vector<std::string>{"N*x"}, &error).empty());
-    EXPECT_FALSE(error.empty());
-}
-
 TEST(Driver, KeysChangeThePictureAndTheProgramDrawsAgainAfterEach) {
     Viewer viewer;
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
     const Picture start = readPicture(viewer);
-    ASSERT_TRUE(pressKeys(viewer, parseKeys("N")));
+    ASSERT_TRUE(pressKeys(viewer, {XK_N}));
     ASSERT_TRUE(waitUntilDrawn(viewer));
     const Picture turned = readPicture(viewer);
     EXPECT_FALSE(samePicture(start, turned));
-    ASSERT_TRUE(pressKeys(viewer, parseKeys("n")));
+    ASSERT_TRUE(pressKeys(viewer, {XK_n}));
     const Picture back = waitForPicture(viewer, [&](const Picture& p) { return samePicture(p, start); });
     EXPECT_TRUE(samePicture(back, start));
 }
@@ -106,7 +94,7 @@ TEST(Driver, WatchesTheWindowFromItsCreationAndKeepsEachFramesTime) {
     EXPECT_EQ(start.height, 600);
     EXPECT_FALSE(allBlack(start)) << viewer.waitFailure;
 
-    ASSERT_TRUE(pressKeys(viewer, parseKeys("N")));
+    ASSERT_TRUE(pressKeys(viewer, {XK_N}));
     const ActionMark pressed = lastAction(viewer);
     const Picture turned = waitForPicture(viewer, [&](const Picture& p) { return !samePicture(p, start); });
     EXPECT_FALSE(samePicture(turned, start)) << viewer.waitFailure;
@@ -196,7 +184,7 @@ TEST_P(DriverWaits, GiveUpAtOnceWhenTheProgramOrTheServerHasEndedAndSayWhy) {
     ASSERT_EQ(kill(victim, SIGKILL), 0);
     siginfo_t info{};
     ASSERT_EQ(waitid(P_PID, static_cast<id_t>(victim), &info, WEXITED | WNOWAIT), 0);
-    ASSERT_TRUE(pressKeys(viewer, parseKeys("N")) || GetParam().killServer);
+    ASSERT_TRUE(pressKeys(viewer, {XK_N}) || GetParam().killServer);
 
     const std::string reason = GetParam().reason;
     EXPECT_FALSE(waitUntilDrawn(viewer));

@@ -18,7 +18,7 @@ protected:
     void start(const ViewerOptions& options = ViewerOptions{});
     void TearDown() override;
 
-    // Types the key words (driver.h's parseKeys) and waits until they are drawn.
+    // Types the key words (expected.h's typedKeys) and waits until they are drawn.
     void type(const std::vector<std::string>& words);
 
     // Waits (bounded) until the window shows the axes as `values` place them, and judges the
