@@ -124,7 +124,7 @@ struct Viewer {
     ExitStatus status;                 // filled in once the process is seen to end
     unsigned long window = 0;          // the program's window, once found
     WindowGeometry openedAt;           // the window as the program opened it, before any move
-    int stdoutFd = -1, stderrFd = -1;  // memory files the child writes its output to
+    int stdoutFd = -1, stderrFd = -1;  // memory files the child writes its output to, bounded
     std::unique_ptr<ViewerConnection> connection;
 };
 
@@ -133,7 +133,12 @@ struct Viewer {
 bool isRunning(Viewer& viewer);
 bool endedUnexpectedly(Viewer& viewer);
 ExitStatus waitForExit(Viewer& viewer, double timeoutSeconds = -1);  // -1: options.timeoutSeconds
-std::string capturedStdout(const Viewer& viewer);                    // everything written so far
+// What the program has written so far to each stream, up to capturedOutputBound bytes: the driver
+// keeps the first MiB of each and no more, and the program's writes past it fail (EPERM, as on a
+// full file), so a program that stops on a failed write ends ("the viewer ended: exit status 1")
+// instead of filling the machine's memory. A capture of exactly the bound may have been cut.
+constexpr std::size_t capturedOutputBound = std::size_t{1} << 20;
+std::string capturedStdout(const Viewer& viewer);
 std::string capturedStderr(const Viewer& viewer);
 
 // The window, read from the X server.

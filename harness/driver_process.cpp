@@ -1,5 +1,5 @@
 // The end-to-end driver's child process: its environment and launch, its captured stdout and
-// stderr, and its exit status from waitpid.
+// stderr (bounded: see capturedOutputBound), and its exit status from waitpid.
 #include "harness/driver_process.h"
 
 #include <fcntl.h>
@@ -20,22 +20,36 @@
 
 namespace driver {
 namespace {
+// What the program has written to `fd`: the file's shared offset says how much.
 std::string readAll(int fd) {
     std::string text;
-    if (fd < 0) {
+    const off_t written = fd < 0 ? -1 : lseek(fd, 0, SEEK_CUR);
+    if (written <= 0) {
         return text;
     }
-    char buffer[4096];
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t n = pread(fd, buffer, sizeof buffer, offset);
+    text.resize(static_cast<std::size_t>(written));
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = pread(fd, &text[got], text.size() - got, static_cast<off_t>(got));
         if (n <= 0) {
             break;
         }
-        text.append(buffer, static_cast<std::size_t>(n));
-        offset += n;
+        got += static_cast<std::size_t>(n);
     }
+    text.resize(got);
     return text;
+}
+
+// A memory file of capturedOutputBound bytes, sealed at that size: the child's writes go in from
+// the start, and a write past the end fails (EPERM) instead of growing the file.
+int boundedOutputFile(const char* name) {
+    const int fd = memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd >= 0 && (ftruncate(fd, static_cast<off_t>(capturedOutputBound)) != 0 ||
+                    fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 void noteExit(Viewer& viewer, int wstatus) {
@@ -81,8 +95,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }  // namespace
 
 std::string makeOutputFiles(Viewer& viewer) {
-    viewer.stdoutFd = memfd_create("quorvane-stdout", MFD_CLOEXEC);
-    viewer.stderrFd = memfd_create("quorvane-stderr", MFD_CLOEXEC);
+    viewer.stdoutFd = boundedOutputFile("quorvane-stdout");
+    viewer.stderrFd = boundedOutputFile("quorvane-stderr");
     if (viewer.stdoutFd < 0 || viewer.stderrFd < 0) {
         return "cannot make files for the program's output";
     }

@@ -79,6 +79,27 @@ TEST(Driver, RunsWithALaunchPrefixAndWithoutADisplay) {
     EXPECT_FALSE(capturedStderr(viewer).empty());
 }
 
+// Each stream's capture ends at its last whole write within the bound: a write that would cross it
+// fails whole. Writes of 4096 bytes fill it exactly; of 1000 bytes, to the last multiple of 1000.
+TEST(Driver, KeepsEachOutputStreamUpToItsBoundAndNoMore) {
+    ViewerOptions options;
+    options.program = "sh";
+    options.arguments = {"-c",
+                         "dd if=/dev/zero bs=4096 count=512 status=none 2>/dev/null; "
+                         "dd if=/dev/zero bs=1000 count=2000 status=none >&2 2>/dev/null; exit 0"};
+    options.startDisplay = false;
+    options.expectEnd = true;
+    Viewer viewer(options);
+    ASSERT_TRUE(viewer.ok()) << viewer.failure;
+    const ExitStatus status = waitForExit(viewer);
+    EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+    const std::string output = capturedStdout(viewer), errors = capturedStderr(viewer);
+    EXPECT_EQ(output.size(), capturedOutputBound);
+    EXPECT_EQ(errors.size(), capturedOutputBound / 1000 * 1000);
+    EXPECT_EQ(output.find_first_not_of('\0'), std::string::npos) << "not what the program wrote";
+    EXPECT_EQ(errors.find_first_not_of('\0'), std::string::npos) << "not what the program wrote";
+}
+
 // The first frames may be black: the server shows the new window before the program's first swap.
 TEST(Driver, WatchesTheWindowFromItsCreationAndKeepsEachFramesTime) {
     ViewerOptions options;
@@ -140,6 +161,8 @@ void PrintTo(const StartFailure& c, std::ostream* os) { *os << c.name; }
 const StartFailure startFailures[] = {
     {"ProgramEndsWithStatusZero", "true", "Quorvane Program", "the viewer ended: exit status 0"},
     {"ProgramCannotRun", "/nonexistent/quorvane", "Quorvane Program", "the viewer ended: exit status 127"},
+    // Its output is cut at the bound, where its writes fail: it ends, having filled no memory.
+    {"ProgramNeverStopsWriting", "yes", "Quorvane Program", "the viewer ended: exit status 1"},
     {"WindowHasAnotherTitle", "", "Quorvane Programm",
      "the program's window is titled \"Quorvane Program\", not \"Quorvane Programm\""},
 };
