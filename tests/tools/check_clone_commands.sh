@@ -7,10 +7,7 @@
 #                leaves nothing in the clone that is not theirs
 #   symlink      called through a symlink in another folder that has a tools/setup.sh of its own,
 #                each works on its own clone and leaves that folder as it was
-set -euo pipefail
-source_dir=$1
-work_dir=$2
-case=$3
+source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
 source "$(dirname -- "$(readlink -f -- "$0")")/stand_ins.sh"
 
 # The other user must reach the clone and the stand-ins, and a build tree may lie under root's own

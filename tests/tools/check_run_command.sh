@@ -11,10 +11,7 @@
 #   no-display            no display, or one that does not answer: one line, failure, no build
 #   display-names         the display names that Xlib opens start the build, the others one line
 #   build-only            --build-only builds without a display and starts nothing
-set -euo pipefail
-source_dir=$1
-work_dir=$2
-case=$3
+source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
 source "$(dirname -- "$(readlink -f -- "$0")")/stand_ins.sh"
 
 make_stand_ins

@@ -9,14 +9,7 @@
 #   snapshot-waits tools/snapshot, which builds in build/test, waits in the same way for a run
 #   summary-last   one gate passes and one fails: the output ends with the summary of both,
 #                  naming the failed gate's log; and "Running 1 gate" for one
-set -euo pipefail
-source_dir=$1
-work_dir=$2
-case=$3
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-rm -rf "$work_dir"
+source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
 mkdir -p "$work_dir/bin" "$work_dir/tree"
 cp -R "$source_dir/tools" "$work_dir/tree/"
 tree=$work_dir/tree

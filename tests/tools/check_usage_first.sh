@@ -3,9 +3,7 @@
 # where a package is missing (a changed copy of the package database), with stand-ins for apt-get
 # and cmake, tools/snapshot and tools/test answer a call with help or a mistake at once.
 # Usage: check_usage_first.sh SOURCE_DIR WORK_DIR
-set -euo pipefail
-source_dir=$1
-work_dir=$2
+source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
 source "$(dirname -- "$(readlink -f -- "$0")")/stand_ins.sh"
 
 make_stand_ins
