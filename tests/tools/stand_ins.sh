@@ -1,6 +1,6 @@
 # Sourced by the checks of the user's commands (tools/run, tools/test, tools/snapshot, tools/gallery):
 # stand-ins in the work directory, on PATH, for apt-get and cmake, which note how, by whom and where
-# they were called and stop any build; a changed copy of this machine's package database that
+# they were called (and whether they could make a temporary file) and stop any build; a changed copy of this machine's package database that
 # dpkg-query reads (DPKG_ADMINDIR); a stand-in id for a user other than root; and a private Xvfb.
 # The caller sources prelude.sh first.
 
@@ -15,6 +15,7 @@ make_stand_ins() {
 #!/bin/sh
 echo "\$*" >>"$work_dir/calls/$tool"
 echo "\$(id -u) \$(pwd)" >>"$work_dir/calls/$tool.by"
+if t=\$(mktemp 2>/dev/null); then rm -f "\$t"; else echo "\$(id -u) TMPDIR=\${TMPDIR:-}" >>"$work_dir/calls/$tool.no-tmp"; fi
 [ "\$1" != --preset ] || exit 97
 EOF
   done
