@@ -5,14 +5,18 @@
 #   interrupt      Ctrl-C (SIGINT to its process group) while the gates run, which ignore SIGINT:
 #                  it ends non-zero with a summary, and no process of a gate is left
 #   terminate      SIGTERM to tools/test alone while the gates ignore SIGTERM too: the same
+#   hangup         SIGHUP (a closed terminal) to tools/test alone: the same
+#   killed         SIGKILL to tools/test alone: its gates die with it, and their lock is free
 #   second-run     a second run in the same tree waits, with one line, until the first has ended
 #   snapshot-waits tools/snapshot, which builds in build/test, waits in the same way for a run
 #   summary-last   one gate passes and one fails: the output ends with the summary of both,
 #                  naming the failed gate's log; and "Running 1 gate" for one
+#   named-twice    gates named twice run once each
 source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
 mkdir -p "$work_dir/bin" "$work_dir/tree"
 cp -R "$source_dir/tools" "$work_dir/tree/"
 tree=$work_dir/tree
+git init -q "$tree"
 
 # The stand-ins. STANDIN=block: start a child and wait, ignoring SIGINT (as the gates' programs
 # did, started from a script), and SIGTERM too with STANDIN_STUBBORN=1. STANDIN_FAIL=TOOL: that
@@ -106,6 +110,31 @@ case $case in
     await pids_noted run 4 || fail "the gates did not start: $(cat "$work_dir/run.out")"
     kill -TERM "$started"
     expect_stopped run SIGTERM
+    ;;
+  hangup)
+    STANDIN=block start run format gcc
+    await pids_noted run 4 || fail "the gates did not start: $(cat "$work_dir/run.out")"
+    kill -HUP "$started"
+    expect_stopped run SIGHUP
+    ;;
+  killed)
+    STANDIN=block start run format gcc
+    await pids_noted run 4 || fail "the gates did not start: $(cat "$work_dir/run.out")"
+    kill -KILL "$started"
+    await eval '[[ -z $(left_over run) ]]' || fail "processes left after SIGKILL: $(left_over run)"
+    # Nothing of the run is left: no process that names the tree (the gates' shells, a watcher).
+    mentions_tree() { grep -lsF -- "$tree/" /proc/[0-9]*/cmdline || true; }
+    await eval '[[ -z $(mentions_tree) ]]' || fail "processes of the run are left: $(mentions_tree)"
+    flock -n "$tree/build/.lock" true || fail "the build lock is still held after SIGKILL"
+    ;;
+  named-twice)
+    STANDIN=pass start run gcc format gcc format
+    expect_end "$started" run
+    ((status == 0)) || fail "tools/test failed: $(cat "$work_dir/run.out")"
+    output=$(cat "$work_dir/run.out")
+    grep -qx "Running 2 gates at once; their output follows when all have ended." <<<"$output" ||
+      fail "it does not run 2 gates: $output"
+    (($(grep -cE '^  (gcc|format) +passed' <<<"$output") == 2)) || fail "the summary does not show each gate once: $output"
     ;;
   second-run)
     STANDIN=block start first gcc
