@@ -12,7 +12,17 @@
 #   summary-last   one gate passes and one fails: the output ends with the summary of both,
 #                  naming the failed gate's log; and "Running 1 gate" for one
 #   named-twice    gates named twice run once each
+#   root-gate      root in another user's tree: the gate that needs root runs as root, the others
+#                  as that user, and everything in the tree stays theirs
+#   root-gate-killed  the same, with the owner's run killed with SIGKILL: the root gate ends too
 source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
+# Root in another user's tree works where that user can reach, in the temporary directory.
+if [[ $case == root-gate* ]]; then
+  ((EUID == 0)) || { echo "not root: skipped"; exit 77; }
+  work_dir=$(mktemp -d)
+  chmod 755 "$work_dir"
+  remove_at_end=$work_dir
+fi
 mkdir -p "$work_dir/bin" "$work_dir/tree"
 cp -R "$source_dir/tools" "$work_dir/tree/"
 tree=$work_dir/tree
@@ -34,7 +44,7 @@ case ${STANDIN:-pass} in
     while :; do wait; done
     ;;
 esac
-echo "$(basename "$0"): done"
+echo "$(basename "$0"): done as uid $(id -u)"
 STANDIN
 chmod +x "$work_dir/bin/standin"
 for tool in cmake ctest clang-format; do ln -s standin "$work_dir/bin/$tool"; done
@@ -49,6 +59,7 @@ clean_up() {
   local run process
   for run in "${runs[@]}"; do kill -KILL -- "-$run" 2>/dev/null || true; done
   cat "$work_dir"/*.pids 2>/dev/null | while read -r process; do kill -KILL "$process" 2>/dev/null || true; done
+  [[ -z ${remove_at_end:-} ]] || rm -rf "$remove_at_end"
 }
 trap clean_up EXIT
 
@@ -136,6 +147,31 @@ case $case in
       fail "it does not run 2 gates: $output"
     (($(grep -cE '^  (gcc|format) +passed' <<<"$output") == 2)) || fail "the summary does not show each gate once: $output"
     ;;
+  root-gate)
+    ln -sf "$work_dir/bin/standin" "$tree/tools/gates/debian.sh"
+    chown -R nobody: "$tree"
+    install -m 666 /dev/null "$work_dir/run.pids"
+    STANDIN=pass start run gcc debian13
+    expect_end "$started" run
+    output=$(cat "$work_dir/run.out")
+    ((status == 0)) || fail "tools/test failed: $output"
+    grep -qx "debian.sh: done as uid 0" "$tree/build/gates/debian13.log" ||
+      fail "the gate that needs root did not run as root: $(cat "$tree/build/gates/debian13.log")"
+    grep -qx "ctest: done as uid $(id -u nobody)" "$tree/build/gates/gcc.log" ||
+      fail "the gcc gate did not run as the tree's owner: $(cat "$tree/build/gates/gcc.log")"
+    (($(grep -cE '^  (gcc|debian13) +passed' <<<"$output") == 2)) || fail "the summary does not show both passed: $output"
+    strays=$(find "$tree" ! -user nobody)
+    [[ -z $strays ]] || fail "files in the tree that are not the owner's: $strays"
+    ;;
+  root-gate-killed)
+    ln -sf "$work_dir/bin/standin" "$tree/tools/gates/debian.sh"
+    chown -R nobody: "$tree"
+    install -m 666 /dev/null "$work_dir/run.pids"
+    STANDIN=block start run gcc debian13
+    await pids_noted run 4 || fail "the gates did not start: $(cat "$work_dir/run.out")"
+    kill -KILL "$started"
+    await eval '[[ -z $(left_over run) ]]' || fail "processes left after SIGKILL: $(left_over run)"
+    ;;
   second-run)
     STANDIN=block start first gcc
     first=$started
@@ -150,7 +186,7 @@ case $case in
     expect_end "$first" first
     expect_end "$second" second
     ((status == 0)) || fail "the second run failed after the first ended: $(cat "$work_dir/second.out")"
-    grep -qx "ctest: done" "$tree/build/gates/gcc.log" || fail "the gcc log is not the second run's: $(cat "$tree/build/gates/gcc.log")"
+    grep -qx "ctest: done as uid $(id -u)" "$tree/build/gates/gcc.log" || fail "the gcc log is not the second run's: $(cat "$tree/build/gates/gcc.log")"
     ;;
   snapshot-waits)
     STANDIN=block start first gcc
