@@ -14,7 +14,8 @@
 #   named-twice    gates named twice run once each
 #   root-gate      root in another user's tree: the gate that needs root runs as root, the others
 #                  as that user, and everything in the tree stays theirs
-#   root-gate-killed  the same, with the owner's run killed with SIGKILL: the root gate ends too
+#   root-gate-stopped the same, with the owner's run stopped by Ctrl-C or killed with SIGKILL: the
+#                  gate that root runs ends too
 source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
 # Root in another user's tree works where that user can reach, in the temporary directory.
 if [[ $case == root-gate* ]]; then
@@ -163,14 +164,17 @@ case $case in
     strays=$(find "$tree" ! -user nobody)
     [[ -z $strays ]] || fail "files in the tree that are not the owner's: $strays"
     ;;
-  root-gate-killed)
+  root-gate-stopped)
     ln -sf "$work_dir/bin/standin" "$tree/tools/gates/debian.sh"
     chown -R nobody: "$tree"
-    install -m 666 /dev/null "$work_dir/run.pids"
-    STANDIN=block start run gcc debian13
-    await pids_noted run 4 || fail "the gates did not start: $(cat "$work_dir/run.out")"
-    kill -KILL "$started"
-    await eval '[[ -z $(left_over run) ]]' || fail "processes left after SIGKILL: $(left_over run)"
+    # Ctrl-C (SIGINT to the run's process group), and SIGKILL to tools/test alone.
+    for signal in INT KILL; do
+      install -m 666 /dev/null "$work_dir/$signal.pids"
+      STANDIN=block start "$signal" gcc debian13
+      await pids_noted "$signal" 4 || fail "the gates did not start: $(cat "$work_dir/$signal.out")"
+      if [[ $signal == INT ]]; then kill -INT -- "-$started"; else kill -KILL "$started"; fi
+      await eval '[[ -z $(left_over '"$signal"') ]]' || fail "processes left after SIG$signal: $(left_over "$signal")"
+    done
     ;;
   second-run)
     STANDIN=block start first gcc
