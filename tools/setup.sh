@@ -138,10 +138,17 @@ display_answers() {
 # and tools/snapshot share the build trees. Refuses in one line a tree it cannot write to. Takes
 # the top of the tree.
 hold_build_lock() {
-  if ! { mkdir -p "$1/build" && exec {quorvane_build_lock}>>"$1/build/.lock"; } 2>/dev/null; then
-    echo "tools/${0##*/}: cannot write in $1/build, where it builds (the clone is read-only to $(id -un 2>/dev/null || id -u)): run it in a clone that you can write to" >&2
+  local path unwritable=
+  for path in "$1/build/.lock" "$1/build" "$1"; do
+    [[ -e $path ]] || continue
+    [[ -w $path ]] || unwritable=$path
+    break
+  done
+  if [[ -n $unwritable ]]; then
+    echo "tools/${0##*/}: $(id -un 2>/dev/null || id -u) cannot write to $unwritable, and it builds there (a read-only clone, or another user's): run it in a clone that you can write to" >&2
     return 1
   fi
+  mkdir -p "$1/build" && exec {quorvane_build_lock}>>"$1/build/.lock" || return 1
   flock -n "$quorvane_build_lock" && return 0
   echo "Waiting for the other tools/test, tools/run or tools/snapshot in $1 to end (it holds $1/build/.lock)" >&2
   flock "$quorvane_build_lock"

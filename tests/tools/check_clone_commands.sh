@@ -89,7 +89,7 @@ case $case in
   read-only)
     chown -R nobody: "$clone"
     chmod -R a-w "$clone"
-    expect_each_refused "run it in a clone that you can write to" /usr/bin/setpriv DISPLAY="$display" -- \
+    expect_each_refused "cannot write to $clone, and it builds there (a read-only clone, or another user's): run it in a clone that you can write to" /usr/bin/setpriv DISPLAY="$display" -- \
       --reuid=nobody --regid=nogroup --clear-groups
     ;;
   symlink)
