@@ -6,18 +6,7 @@
 #   key-words  misspelt key names are refused with the list of names; typed strings still type
 #   size       a side past X's limit is refused at once, naming the limit
 #   write      a full disk leaves the old picture as it was; a good write replaces it, nothing beside
-set -euo pipefail
-program=$1
-work_dir=$2
-case=$3
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-rm -rf "$work_dir"
-mkdir -p "$work_dir"
+source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" program "$@"
 
 # Runs the program in the work directory (where any snapshot.png lands) with the given arguments;
 # sets status and stderr.
