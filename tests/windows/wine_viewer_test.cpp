@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/viewer_test.h"
+#include "tests/e2e/viewer_test.h"
 
 // tests/windows/CMakeLists.txt names the unpacked program and its Wine prefix; the stand-ins are
 // for tools that read this file outside that build (clang-tidy).
