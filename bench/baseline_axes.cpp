@@ -4,7 +4,7 @@
 // of its keys are the viewer model's, so that it draws the picture the tests expect of the viewer.
 //
 // It turns the axes about z only, with the keys the benchmark presses: "z" a fine step, "m" a
-// coarse one, "o" back to the start. Limits: the projection is set once for the fixed 600 × 600
+// coarse one, "o" back to the start. Limits: the projection is set once for the model's first
 // window; a resized window keeps GLUT's default reshape, which only sets the viewport.
 #include <GL/glut.h>
 
@@ -19,8 +19,8 @@ void setRenderState() {
     glEnable(GL_LINE_SMOOTH);
     glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
     glMatrixMode(GL_PROJECTION);
-    gluPerspective(model::fieldOfViewDegrees, model::aspectRatio(600, 600), model::nearDistance,
-                   model::farDistance);
+    gluPerspective(model::fieldOfViewDegrees, model::aspectRatio(model::windowWidth, model::windowHeight),
+                   model::nearDistance, model::farDistance);
     glMatrixMode(GL_MODELVIEW);
     gluLookAt(0, 0, model::restingEyeZ, 0, 0, 0, 0, 1, 0);
 }
@@ -61,7 +61,7 @@ void turnAxes(unsigned char key, int, int) {
 int main(int argc, char** argv) {
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
-    glutInitWindowSize(600, 600);
+    glutInitWindowSize(model::windowWidth, model::windowHeight);
     glutCreateWindow("Baseline B");
     setRenderState();
     glutDisplayFunc(drawAxes);

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "harness/picture.h"
+#include "harness/viewer_model.h"
 #include "harness/virtual_display.h"
 
 struct ViewerOptions {
@@ -56,7 +57,7 @@ struct ViewerOptions {
     // moves it fully on-screen when part of it is not (freeglut under a bare X server puts it at
     // -1,-1) and waits until the program has drawn it.
     bool waitForWindow = true;
-    std::string windowTitle = "Quorvane Program";
+    std::string windowTitle = model::windowTitle;
 
     // With watchFromCreation the driver watches the screen from before the program starts and takes
     // the first top-level window created on it for the program's, so that no frame goes unseen:

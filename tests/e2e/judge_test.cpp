@@ -177,13 +177,14 @@ TEST(PictureJudge, PassesTheRealStartPictureAndFailsEachFaultPutIntoIt) {
     Viewer viewer;
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
     const Picture start = readPictureWhenDrawn(viewer);
-    ASSERT_EQ(start.width, 600);
+    ASSERT_EQ(start.width, model::windowWidth);
     EXPECT_EQ(judgeAndReport(currentTestName(), start, {}), "");
-    const WindowPoint origin = model::projectPoint({}, 600, 600, {0, 0, 0}).at;
+    const WindowPoint origin = model::projectPoint({}, model::windowWidth, model::windowHeight, {0, 0, 0}).at;
 
     // Where the dotted half begins outside the window, the judge fits the phase to the dots
     // themselves, and a shift shows only as some fault of that half.
-    const bool phaseKnown = model::projectHalves({}, 600, 600)[3].startsAtFirstVertex;
+    const bool phaseKnown =
+        model::projectHalves({}, model::windowWidth, model::windowHeight)[3].startsAtFirstVertex;
     for (const Tampering& t : tamperings) {
         SCOPED_TRACE(t.name);
         Picture picture = start;
@@ -196,7 +197,8 @@ TEST(PictureJudge, PassesTheRealStartPictureAndFailsEachFaultPutIntoIt) {
 }
 
 TEST(PictureJudge, NamesTheActualAndOverlayFilesItWritesOnFailure) {
-    Picture black{600, 600, std::vector<Rgb>(std::size_t{600} * 600, Rgb{0, 0, 0})};
+    Picture black{model::windowWidth, model::windowHeight,
+                  std::vector<Rgb>(std::size_t{model::windowWidth} * model::windowHeight, Rgb{0, 0, 0})};
     const std::string report = judgeAndReport(currentTestName(), black, {});
     EXPECT_NE(report.find("solid x: gap"), std::string::npos) << report;
     EXPECT_NE(report.find(currentTestName() + "-actual.png"), std::string::npos) << report;
@@ -204,12 +206,15 @@ TEST(PictureJudge, NamesTheActualAndOverlayFilesItWritesOnFailure) {
 }
 
 TEST(PictureJudge, ClipsToTheViewVolume) {
-    // Eye 0.8 from the origin: the z axis's solid half reaches behind the eye and is cut at the near plane.
-    const auto close = model::projectHalves(valuesAfter(typedKeys("l*80")), 600, 600);
+    // The eye at its floor, nearer the origin than the z axis's solid half is long: the half reaches
+    // behind the eye and is cut at the near plane.
+    const auto close =
+        model::projectHalves(valuesAfter(typedKeys("l*80")), model::windowWidth, model::windowHeight);
     EXPECT_TRUE(close[2].visible);
     EXPECT_FALSE(close[3].startsAtFirstVertex) << "the dotted x half begins outside the window";
-    // Everything more than 100 from the eye: nothing visible.
-    for (const model::ProjectedHalf& s : model::projectHalves(valuesAfter(typedKeys("L*500")), 600, 600)) {
+    // Everything beyond the far plane: nothing visible.
+    for (const model::ProjectedHalf& s :
+         model::projectHalves(valuesAfter(typedKeys("L*500")), model::windowWidth, model::windowHeight)) {
         EXPECT_FALSE(s.visible) << s.axis->name;
     }
 }

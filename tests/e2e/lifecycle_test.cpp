@@ -15,7 +15,7 @@
 namespace {
 class Lifecycle : public ViewerTest {};
 
-TEST_F(Lifecycle, ClosingTheWindowEndsTheProcessWithStatusZero) {
+TEST_F(Lifecycle, ClosingTheWindowEndsTheProcessSuccessfully) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(type({"NBl*3", "Right"}));
     ASSERT_TRUE(closeWindow(*viewer));
@@ -42,7 +42,7 @@ const NoDisplayCase noDisplayCases[] = {
 class WithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
 // GLUT says that it cannot open the display and ends the process; the program adds nothing.
-TEST_P(WithoutDisplay, EndsWithGlutsOwnMessageAndANonZeroStatus) {
+TEST_P(WithoutDisplay, EndsWithGlutsOwnMessageAndAFailureStatus) {
     ViewerOptions options;
     options.startDisplay = false;
     options.unsetEnvironment = GetParam().unset;
@@ -104,7 +104,7 @@ std::string coarseTwin(Keysym fine, int presses, Keysym coarse) {
     return "";
 }
 
-TEST_F(Lifecycle, AFloodOfTwoThousandKeysLosesNoneAndTheNextKeyIsAnswered) {
+TEST_F(Lifecycle, AFloodOfKeysLosesNoneAndTheNextKeyIsAnswered) {
     const std::vector<Keysym> flood = keyFlood();
     ASSERT_EQ(flood.size(), 2000u);
     ASSERT_EQ(std::count(flood.begin(), flood.end(), XK_Right), 100);

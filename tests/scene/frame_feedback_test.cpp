@@ -73,7 +73,7 @@ struct CapturedFrame {
 struct Case {
     const char* name = "";
     model::Values values;
-    int width = 600, height = 600;
+    int width = model::windowWidth, height = model::windowHeight;
 };
 
 // Sets the state and the window size as the program's callbacks would, then records one frame.
@@ -123,6 +123,9 @@ CapturedFrame captureFrame(const Case& c) {
     return frame;
 }
 
+// The eyeZ that puts the eye `distance` along the z axis.
+constexpr float eyeZAt(double distance) { return static_cast<float>(distance - model::restingEyeZ); }
+
 // Columns: translate x, y, z; angle x, y, z; eye x, y, z.
 const Case cases[] = {
     {"start", {}},
@@ -144,9 +147,11 @@ const Case cases[] = {
     {"tall window, turned and moved", {-1, 0.5f, 0, 0, -25, 10, 0, 0, 0}, 240, 700},
     {"solid x cut by the right side of the view", {5, 0, 0, 0, 0, 0, 0, 0, 0}},
     {"moved far right: only parts of dotted x and z in view", {15, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {"eye at its nearest: solid z cut by the near plane", {0.05f, 0, 0, 0, 0, 0, 0, 0, -14.2f}},
-    {"eye far back: dotted z cut by the far plane", {0, 0, 0, 0, 0, 0, 10, 0, 80}},
-    {"eye beyond the far plane but for solid z", {0, 0, 0, 0, 0, 0, 0, 20, 90}},
+    {"eye at its nearest: solid z cut by the near plane",
+     {0.05f, 0, 0, 0, 0, 0, 0, 0, model::eyeZFloor - 0.2f}},
+    {"eye far back: dotted z cut by the far plane",
+     {0, 0, 0, 0, 0, 0, 10, 0, eyeZAt(model::farDistance - 5)}},
+    {"eye beyond the far plane but for solid z", {0, 0, 0, 0, 0, 0, 0, 20, eyeZAt(model::farDistance + 5)}},
 };
 
 std::string describeCase(const Case& c) {
@@ -235,7 +240,7 @@ class FrameFeedback : public ::testing::Test {
 protected:
     void TearDown() override {
         resetViewer();
-        reshapeWindow(600, 600);
+        reshapeWindow(model::windowWidth, model::windowHeight);
     }
 };
 
@@ -286,7 +291,7 @@ LineState expectedLineState(const model::HalfAxis& half, const LineState& drawn)
 // pattern starts at its first vertex (the drawing direction the test above holds). Mesa's feedback
 // does not mark restarts with GL_LINE_RESET_TOKEN (22.3 never reports it, not even for the first
 // segment after glBegin), so the tokens are not relied on. Two frames, since line state outlives one.
-TEST_F(FrameFeedback, StipplesOnlyTheDottedHalvesOneDotInEightWithLinesOnePixelWide) {
+TEST_F(FrameFeedback, StipplesOnlyTheDottedHalvesAndDrawsEachHalfInTheModelsLineState) {
     for (int n = 1; n <= 2; ++n) {
         SCOPED_TRACE("frame " + std::to_string(n) + " at the start");
         const CapturedFrame frame = captureFrame(cases[0]);

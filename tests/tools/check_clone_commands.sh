@@ -33,6 +33,8 @@ clone=$work_dir/clone
 [[ $case != unreachable ]] || clone=$work_dir/closed/clone
 mkdir -p "$clone"
 cp -R "$source_dir/tools" "$clone/"
+mkdir -p "$clone/docs/gallery"
+cp "$source_dir/docs/gallery/pictures" "$clone/docs/gallery/"  # tools/gallery's list of pictures
 
 commands=("run" "run --build-only" "test gcc" "snapshot N" "gallery")
 
