@@ -15,9 +15,10 @@ package_database -cmake
 cases=(
   "snapshot --help|0|usage: tools/snapshot"
   "snapshot N -h|0|usage: tools/snapshot"
-  "snapshot --size 32768x600|2|32767, X's limit"
-  "snapshot --size 600x40000 N|2|32767, X's limit"
-  "snapshot --size 0x600|2|32767, X's limit"
+  "snapshot --size 16385x600|2|1 to 16384, the largest the GL driver draws whole"
+  "snapshot --size 600x40000 N|2|1 to 16384, the largest the GL driver draws whole"
+  "snapshot --size 0x600|2|1 to 16384, the largest the GL driver draws whole"
+  "snapshot -o - N|2|the picture is written to a file only"
   "snapshot --size 600|2|--size takes WIDTHxHEIGHT"
   "snapshot N -o|2|-o needs a value"
   "test gcc tidyy|2|No gate 'tidyy'; the gates are:"
