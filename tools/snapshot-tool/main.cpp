@@ -38,6 +38,16 @@ int usageError(const std::string& message) {
     return 2;
 }
 
+const char* kindOfFile(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a directory";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    return S_ISFIFO(mode) ? "a FIFO" : "a socket";
+}
+
 // Why the picture may not be written at `path`, or empty when it may: it may replace only a regular
 // file of this user that is writable, and never follows a symbolic link.
 std::string refusalToWrite(const std::string& path) {
@@ -53,11 +63,7 @@ std::string refusalToWrite(const std::string& path) {
         return path + " is a symbolic link, which is left as it is" + whatToDo;
     }
     if (!S_ISREG(status.st_mode)) {
-        const char* kind = S_ISDIR(status.st_mode)                               ? "a directory"
-                           : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
-                           : S_ISFIFO(status.st_mode)                           ? "a FIFO"
-                                                                                : "a socket";
-        return path + " is " + kind + ", not a regular file" + whatToDo;
+        return path + " is " + kindOfFile(status.st_mode) + ", not a regular file" + whatToDo;
     }
     if (status.st_uid != geteuid()) {
         return path + " belongs to another user" + whatToDo;
@@ -92,11 +98,11 @@ bool replacePng(const std::string& path, const Picture& picture) {
     const bool replacing = lstat(path.c_str(), &old) == 0;
     const mode_t mask = umask(0);
     umask(mask);
-    const mode_t mode = replacing ? (old.st_mode & 07777) : (0666 & ~mask);
-    const bool written = fchmod(fd, mode) == 0 && close(fd) == 0 && writePng(temporary, picture) &&
-                         refusalToWrite(path).empty() &&
-                         (replacing ? std::rename(temporary.c_str(), path.c_str()) == 0
-                                    : renameIntoNewPlace(temporary, path));
+    const bool modeSet = fchmod(fd, replacing ? (old.st_mode & 0777) : (0666 & ~mask)) == 0;
+    const bool closed = close(fd) == 0;
+    const bool written =
+        modeSet && closed && writePng(temporary, picture) && refusalToWrite(path).empty() &&
+        (replacing ? std::rename(temporary.c_str(), path.c_str()) == 0 : renameIntoNewPlace(temporary, path));
     if (!written) {
         std::remove(temporary.c_str());
     }
