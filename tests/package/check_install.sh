@@ -10,6 +10,12 @@
 #   nothing-to-remove  the installed files are gone already: the removal says so and fails
 #   not-its-own        a file changed since the install and one that a Debian package owns are
 #                      kept and named, the rest goes, and the removal fails
+#   outside            record entries that lead out of the prefix (by "..", or a directory
+#                      elsewhere) are kept and named, the rest goes, and the removal fails
+#   moved              installed, moved away and installed again: the moved copy's removal takes
+#                      its own files and leaves the new install as it was, which removes itself
+#   not-allowed        run by a user who may not remove the files: one line that says to run it
+#                      as root, and the prefix as it was
 set -euo pipefail
 build_dir=$1
 work_dir=$2
@@ -30,7 +36,8 @@ remove_quorvane() {
 }
 # Every entry below the prefix with its type and mode.
 tree() { find "$prefix" -printf '%M %p\n' | sort; }
-installed_files() { sed 's/^[0-9a-f]*  //' "$prefix/share/quorvane/installed-files"; }
+# The installed files that the record names, relative to the prefix, as paths.
+installed_files() { sed "s|^[0-9a-f]*  |$prefix/|" "$prefix/share/quorvane/installed-files"; }
 
 case $case in
   umask-077)
@@ -82,6 +89,67 @@ case $case in
     expected=$(printf '%s\n' "$prefix" "$prefix/bin" "$prefix/bin/quorvane" "$prefix/share" \
       "$prefix/share/applications" "$owned" | sort)
     [[ $(find "$prefix" | sort) == "$expected" ]] || fail "the removal left other than the two kept files: $(tree)"
+    ;;
+  outside)
+    install_quorvane
+    # Entries that lead out of the prefix, with the real sums of what they lead to: a file by
+    # "..", in both of the record's forms, and an empty directory.
+    mkdir -p "$work_dir/outside/empty"
+    echo "not quorvane's" >"$work_dir/outside/victim"
+    echo "not quorvane's either" >"$work_dir/outside/other"
+    {
+      sha256sum "$work_dir/outside/victim" | sed "s|  .*|  $prefix/share/../../outside/victim|"
+      sha256sum "$work_dir/outside/other" | sed 's|  .*|  share/../../outside/other|'
+    } >>"$prefix/share/quorvane/installed-files"
+    echo "$work_dir/outside/empty" >>"$prefix/share/quorvane/installed-directories"
+    remove_quorvane
+    ((status != 0)) || fail "the removal succeeded although it kept what lies outside: $output"
+    [[ -f $work_dir/outside/victim && -f $work_dir/outside/other && -d $work_dir/outside/empty ]] ||
+      fail "the removal took what lies outside the prefix: $output"
+    for kept in "$prefix/share/../../outside/victim" "$prefix/share/../../outside/other" "$work_dir/outside/empty/"; do
+      grep -qF "kept $kept: it lies outside $prefix" <<<"$output" || fail "$kept is not named: $output"
+    done
+    [[ ! -e $prefix ]] || fail "the removal left: $(tree)"
+    ;;
+  moved)
+    # Installed, moved away, installed again: the moved copy's removal takes the moved files only.
+    install_quorvane
+    mv "$prefix" "$work_dir/moved"
+    install_quorvane
+    reinstalled=$(tree)
+    status=0
+    output=$(sh "$work_dir/moved/share/quorvane/uninstall" 2>&1) || status=$?
+    ((status == 0)) || fail "the moved copy's removal ended with status $status: $output"
+    grep -q 'removed its 11 files' <<<"$output" || fail "the moved copy's removal does not say what it removed: $output"
+    [[ ! -e $work_dir/moved ]] || fail "the moved copy's removal left: $(find "$work_dir/moved")"
+    [[ $(tree) == "$reinstalled" ]] || fail "the moved copy's removal changed the new install:"$'\n'"$(diff <(echo "$reinstalled") <(tree))"
+    remove_quorvane
+    ((status == 0)) && [[ ! -e $prefix ]] || fail "the new install's removal ended with status $status, leaving $(tree): $output"
+    ;;
+  not-allowed)
+    # Run by a user who may not remove the files: as root, the user nobody on a prefix in a
+    # directory of its own that nobody may enter; otherwise the prefix's directories made read-only.
+    if ((EUID == 0)); then
+      work_dir=$(mktemp -d)
+      chmod 755 "$work_dir"
+      trap 'rm -rf "$work_dir"' EXIT
+      prefix=$work_dir/prefix
+      uninstall=$prefix/share/quorvane/uninstall
+      install_quorvane
+      as_other=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    else
+      install_quorvane
+      find "$prefix" -type d -exec chmod a-w {} +
+      trap 'chmod -R u+w "$work_dir"' EXIT
+      as_other=()
+    fi
+    before=$(tree)
+    status=0
+    output=$("${as_other[@]}" sh "$uninstall" 2>&1) || status=$?
+    ((status == 1)) || fail "the removal ended with status $status: $output"
+    (($(wc -l <<<"$output") == 1)) || fail "not one line: $output"
+    grep -qF "run it as root: sudo sh $uninstall" <<<"$output" || fail "the line does not say what to do: $output"
+    [[ $(tree) == "$before" ]] || fail "the removal changed the prefix:"$'\n'"$(diff <(echo "$before") <(tree))"
     ;;
   *) fail "unknown case $case" ;;
 esac
