@@ -16,6 +16,8 @@
 #                      its own files and leaves the new install as it was, which removes itself
 #   not-allowed        run by a user who may not remove the files: one line that says to run it
 #                      as root, and the prefix as it was
+#   stray-files        built from a copy of the sources with stray files among the icons: the
+#                      install puts only the program's named files in place
 set -euo pipefail
 build_dir=$1
 work_dir=$2
@@ -150,6 +152,32 @@ case $case in
     (($(wc -l <<<"$output") == 1)) || fail "not one line: $output"
     grep -qF "run it as root: sudo sh $uninstall" <<<"$output" || fail "the line does not say what to do: $output"
     [[ $(tree) == "$before" ]] || fail "the removal changed the prefix:"$'\n'"$(diff <(echo "$before") <(tree))"
+    ;;
+  stray-files)
+    # A copy of the sources with stray files among the icons, as an interrupted tools/snapshot or
+    # an editor leaves them, built and installed: only the named files are installed.
+    source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build_dir/CMakeCache.txt")
+    compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+    mkdir "$work_dir/source"
+    tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$work_dir/source" -xf -
+    icons=$work_dir/source/docs/icons/hicolor
+    echo "half a picture" >"$icons/48x48/apps/.quorvane.png.AbC123"
+    echo "notes" >"$icons/notes.txt"
+    mkdir -p "$icons/512x512/apps" && echo "not an icon of the program" >"$icons/512x512/apps/other.png"
+    build_dir=$work_dir/build
+    cmake -S "$work_dir/source" -B "$build_dir" -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER="$compiler" \
+      >"$work_dir/build.log" 2>&1 && cmake --build "$build_dir" --parallel 4 >>"$work_dir/build.log" 2>&1 ||
+      { cat "$work_dir/build.log" >&2; fail "the copy did not build"; }
+    install_quorvane
+    expected=(bin/quorvane share/man/man1/quorvane.1.gz share/applications/quorvane.desktop
+      share/doc/quorvane/copyright share/doc/quorvane/changelog.gz
+      share/quorvane/installed-files share/quorvane/installed-directories share/quorvane/uninstall)
+    for size in 16 32 48 64 128 256; do
+      expected+=("share/icons/hicolor/${size}x${size}/apps/quorvane.png")
+    done
+    installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort)
+    [[ $installed == "$(printf '%s\n' "${expected[@]}" | sort)" ]] ||
+      fail "the install holds other than the named files:"$'\n'"$(diff <(printf '%s\n' "${expected[@]}" | sort) <(echo "$installed"))"
     ;;
   *) fail "unknown case $case" ;;
 esac
