@@ -18,6 +18,12 @@
 #                      as root, and the prefix as it was
 #   stray-files        built from a copy of the sources with stray files among the icons: the
 #                      install puts only the program's named files in place
+# and the Debian package that cpack builds from a copy of the sources, committed at a known date:
+#   package-by-root-in-theirs  root in a build tree of another user: refused, saying to run it
+#                      as them, and no file of root's left there
+#   package-of-their-sources   root packaging sources that belong to another user: dated at the
+#                      commit all the same
+#   package-empty-date SOURCE_DATE_EPOCH set but empty: dated at the commit, as when unset
 set -euo pipefail
 build_dir=$1
 work_dir=$2
@@ -40,6 +46,32 @@ remove_quorvane() {
 tree() { find "$prefix" -printf '%M %p\n' | sort; }
 # The installed files that the record names, relative to the prefix, as paths.
 installed_files() { sed "s|^[0-9a-f]*  |$prefix/|" "$prefix/share/quorvane/installed-files"; }
+
+# A copy of the sources in WORK_DIR/source, a git checkout of one commit made at commit_date,
+# configured and built as release in WORK_DIR/build, which becomes build_dir.
+commit_date=2001-02-03T04:05:06Z
+build_copy() {
+  local source_dir compiler
+  source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build_dir/CMakeCache.txt")
+  compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+  mkdir "$work_dir/source"
+  tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$work_dir/source" -xf -
+  (cd "$work_dir/source" && git init -q && git add -A &&
+    GIT_AUTHOR_DATE=$commit_date GIT_COMMITTER_DATE=$commit_date \
+      git -c user.name=check -c user.email=check@quorvane.invalid commit -q -m copy) ||
+    fail "the copy of the sources could not be committed"
+  build_dir=$work_dir/build
+  cmake -S "$work_dir/source" -B "$build_dir" -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER="$compiler" \
+    >"$work_dir/build.log" 2>&1 && cmake --build "$build_dir" --parallel 4 >>"$work_dir/build.log" 2>&1 ||
+    { cat "$work_dir/build.log" >&2; fail "the copy did not build"; }
+}
+# Every member of the package's file system is dated at the commit.
+expect_commit_date() {
+  local dates
+  [[ -f $1 ]] || fail "no package: $1"
+  dates=$(dpkg-deb --fsys-tarfile "$1" | tar -tv --full-time --utc | awk '{print $4 "T" $5 "Z"}' | sort -u)
+  [[ $dates == "$commit_date" ]] || fail "the package's files are dated $dates, not at the commit, $commit_date"
+}
 
 case $case in
   umask-077)
@@ -154,20 +186,13 @@ case $case in
     [[ $(tree) == "$before" ]] || fail "the removal changed the prefix:"$'\n'"$(diff <(echo "$before") <(tree))"
     ;;
   stray-files)
-    # A copy of the sources with stray files among the icons, as an interrupted tools/snapshot or
-    # an editor leaves them, built and installed: only the named files are installed.
-    source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build_dir/CMakeCache.txt")
-    compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
-    mkdir "$work_dir/source"
-    tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$work_dir/source" -xf -
+    # A built copy of the sources, then stray files among its icons, as an interrupted
+    # tools/snapshot or an editor leaves them: only the named files are installed.
+    build_copy
     icons=$work_dir/source/docs/icons/hicolor
     echo "half a picture" >"$icons/48x48/apps/.quorvane.png.AbC123"
     echo "notes" >"$icons/notes.txt"
     mkdir -p "$icons/512x512/apps" && echo "not an icon of the program" >"$icons/512x512/apps/other.png"
-    build_dir=$work_dir/build
-    cmake -S "$work_dir/source" -B "$build_dir" -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER="$compiler" \
-      >"$work_dir/build.log" 2>&1 && cmake --build "$build_dir" --parallel 4 >>"$work_dir/build.log" 2>&1 ||
-      { cat "$work_dir/build.log" >&2; fail "the copy did not build"; }
     install_quorvane
     expected=(bin/quorvane share/man/man1/quorvane.1.gz share/applications/quorvane.desktop
       share/doc/quorvane/copyright share/doc/quorvane/changelog.gz
@@ -178,6 +203,31 @@ case $case in
     installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort)
     [[ $installed == "$(printf '%s\n' "${expected[@]}" | sort)" ]] ||
       fail "the install holds other than the named files:"$'\n'"$(diff <(printf '%s\n' "${expected[@]}" | sort) <(echo "$installed"))"
+    ;;
+  package-by-root-in-theirs)
+    ((EUID == 0)) || { echo "not root: skipped"; exit 77; }
+    build_copy
+    chown -R nobody: "$build_dir"
+    status=0
+    output=$(cd "$build_dir" && cpack -G DEB 2>&1) || status=$?
+    ((status != 0)) || fail "cpack ran as root in a build tree of another user"
+    grep -qF "run it as that user (sudo -u 'nobody' cpack)" <<<"$(tr -s ' \n' ' ' <<<"$output")" ||
+      fail "cpack does not say what to do: $output"
+    strays=$(find "$build_dir" ! -user nobody)
+    [[ -z $strays ]] || fail "cpack left root's files in the other user's build tree: $strays"
+    ;;
+  package-of-their-sources)
+    ((EUID == 0)) || { echo "not root: skipped"; exit 77; }
+    build_copy
+    chown -R nobody: "$work_dir/source"
+    (cd "$build_dir" && cpack -G DEB >"$work_dir/cpack.log" 2>&1) || { cat "$work_dir/cpack.log" >&2; fail "cpack failed"; }
+    expect_commit_date "$build_dir"/quorvane_*.deb
+    ;;
+  package-empty-date)
+    build_copy
+    (cd "$build_dir" && SOURCE_DATE_EPOCH= cpack -G DEB >"$work_dir/cpack.log" 2>&1) ||
+      { cat "$work_dir/cpack.log" >&2; fail "cpack failed"; }
+    expect_commit_date "$build_dir"/quorvane_*.deb
     ;;
   *) fail "unknown case $case" ;;
 esac
