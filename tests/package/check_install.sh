@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks `cmake --install` and the removal it leaves behind, PREFIX/share/quorvane/uninstall, in a
-# private prefix. Usage: check_install.sh BUILD_DIR WORK_DIR CASE, with CASE one of
+# private prefix, and cpack's package where it is not its user's own. Usage: check_install.sh BUILD_DIR WORK_DIR CASE, with CASE one of
 #   umask-077          installed under umask 077: every file and directory is world-readable
 #   after-a-package    installed twice into a prefix that holds others' files, then packaged with
 #                      cpack (which rewrites install_manifest.txt): the removal leaves the prefix

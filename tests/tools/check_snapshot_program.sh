@@ -69,7 +69,8 @@ case $case in
     echo "the old picture" >"$pictures/pic.png"
     # A 6000 x 6000 picture is 108 006 000 bytes of RGB rows, and deflate packs at most 1032 bytes
     # into one, so its PNG is over 104 000 bytes: past a 64 KiB file-size limit, which leaves
-    # room for the files that the X server writes as it starts (its keymap, some 12 KB).
+    # room for the file that the X server writes as it starts (its compiled keymap: Xvfb starts
+    # under a 16 KiB limit, not under 8 KiB).
     status=0
     (ulimit -f 64 && exec "$program" --size 6000x6000 -o "$pictures/pic.png") >/dev/null 2>"$work_dir/full.said" ||
       status=$?
