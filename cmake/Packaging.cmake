@@ -6,6 +6,9 @@
 # it, so it needs no lintian overrides.
 include(GNUInstallDirs)
 
+# cmake/CPackProjectConfig.cmake stops root from packaging in another user's build tree.
+set(CPACK_QUORVANE_BINARY_DIR ${PROJECT_BINARY_DIR})
+
 # The Debian parts below are Linux's: Windows gets a zip instead (cmake/WindowsPackaging.cmake),
 # and other systems no package.
 if(WIN32)
@@ -69,6 +72,5 @@ set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProjectConfig.cma
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebStagedTree.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebPackageFile.cmake)
 set(CPACK_QUORVANE_SOURCE_DIR ${PROJECT_SOURCE_DIR})
-set(CPACK_QUORVANE_BINARY_DIR ${PROJECT_BINARY_DIR})
 set(CPACK_QUORVANE_PACKAGE_TOOLS dpkg-shlibdeps file)
 include(CPack)
