@@ -218,6 +218,11 @@ case $case in
     ;;
   package-of-their-sources)
     ((EUID == 0)) || { echo "not root: skipped"; exit 77; }
+    # The other user must reach the copy, and this build tree may lie under root's own home, which
+    # only root can enter: the copy goes in a directory of its own, removed at the end.
+    work_dir=$(mktemp -d)
+    chmod 755 "$work_dir"
+    trap 'rm -rf "$work_dir"' EXIT
     build_copy
     chown -R nobody: "$work_dir/source"
     (cd "$build_dir" && cpack -G DEB >"$work_dir/cpack.log" 2>&1) || { cat "$work_dir/cpack.log" >&2; fail "cpack failed"; }

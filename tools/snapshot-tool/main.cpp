@@ -54,7 +54,7 @@ std::string refusalToWrite(const std::string& path) {
     if (path == "-") {
         return "-o -: the picture is written to a file only, not to the standard output; name a file";
     }
-    struct stat status {};
+    struct stat status = {};
     if (lstat(path.c_str(), &status) != 0) {
         return errno == ENOENT ? std::string() : path + ": " + std::strerror(errno);
     }
@@ -94,7 +94,7 @@ bool replacePng(const std::string& path, const Picture& picture) {
     if (fd < 0) {
         return false;
     }
-    struct stat old {};
+    struct stat old = {};
     const bool replacing = lstat(path.c_str(), &old) == 0;
     const mode_t mask = umask(0);
     umask(mask);
