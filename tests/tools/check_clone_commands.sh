@@ -13,6 +13,8 @@
 #   read-only      the owner in a clone that is read-only to them: the same
 #   symlink        called through a symlink in another folder that has a tools/setup.sh of its own,
 #                  each works on its own clone and leaves that folder as it was
+#   failed-configure  tools/snapshot in a build tree that a failed configure left (a CMakeCache.txt
+#                  and no build system) configures it again, each time, and shows why it failed
 source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
 source "$(dirname -- "$(readlink -f -- "$0")")/stand_ins.sh"
 
@@ -111,6 +113,21 @@ case $case in
       expected="./bin ./bin/${words[0]} ./tools ./tools/setup.sh "
       [[ $left == "$expected" ]] || fail "[$command] the folder it was called from now holds: $left"
       rm "$home/bin/${words[0]}"
+    done
+    ;;
+  failed-configure)
+    # A configure that fails as on a full disk, saying why on stderr.
+    printf '#!/bin/sh\necho "$*" >>"%s"\n[ "$1" != --preset ] || { echo "CMake Error: No space left on device" >&2; exit 97; }\n' \
+      "$work_dir/calls/cmake" >"$work_dir/bin/cmake"
+    mkdir -p "$clone/build/test"
+    touch "$clone/build/test/CMakeCache.txt"
+    for attempt in first second; do
+      run "$clone/tools/snapshot" -- N
+      ((status == 1)) || fail "[$attempt] status $status: $stderr"
+      [[ $(calls cmake | head -n1) == "--preset test" ]] || fail "[$attempt] not configured again; cmake was called as: $(calls cmake)"
+      grep -qxF "CMake Error: No space left on device" <<<"$stderr" || fail "[$attempt] the cause is not shown: $stderr"
+      [[ $(tail -n1 <<<"$stderr") == "snapshot: the build in $clone/build/test failed, for the reason above; fix that and run tools/snapshot again" ]] ||
+        fail "[$attempt] the last line does not say what failed and what to do: $stderr"
     done
     ;;
   *) fail "no case $case" ;;
