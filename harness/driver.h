@@ -135,9 +135,9 @@ bool isRunning(Viewer& viewer);
 bool endedUnexpectedly(Viewer& viewer);
 ExitStatus waitForExit(Viewer& viewer, double timeoutSeconds = -1);  // -1: options.timeoutSeconds
 // What the program has written so far to each stream, up to capturedOutputBound bytes: the driver
-// keeps the first MiB of each and no more, and the program's writes past it fail (EPERM, as on a
-// full file), so a program that stops on a failed write ends ("the viewer ended: exit status 1")
-// instead of filling the machine's memory. A capture of exactly the bound may have been cut.
+// keeps the first MiB of each (less under a smaller file-size limit) and no more, and the program's writes
+// past it fail (EPERM, as on a full file), so a program that stops on a failed write ends ("the viewer ended:
+// exit status 1") instead of filling the machine's memory. A capture of exactly the bound may have been cut.
 constexpr std::size_t capturedOutputBound = std::size_t{1} << 20;
 std::string capturedStdout(const Viewer& viewer);
 std::string capturedStderr(const Viewer& viewer);
