@@ -60,6 +60,7 @@ clean_up() {
   local run process
   for run in "${runs[@]}"; do kill -KILL -- "-$run" 2>/dev/null || true; done
   cat "$work_dir"/*.pids 2>/dev/null | while read -r process; do kill -KILL "$process" 2>/dev/null || true; done || true
+  [[ -z ${outside:-} ]] || rm -rf "$outside"
 }
 trap clean_up EXIT
 
@@ -242,12 +243,16 @@ FAILED: gcc (1 of 2)"
     # A machine that is Debian 13 itself (its os-release, in a private mount namespace), and a
     # user other than root: the gate passes at once.
     ((EUID == 0)) && command -v unshare >/dev/null && command -v setpriv >/dev/null || exit 77
-    printf 'ID=debian\nVERSION_ID="13"\nVERSION_CODENAME=trixie\n' >"$work_dir/os-release"
-    chmod -R a+rX "$work_dir"
+    # The script where that user can reach it (the work directory may be in root's home).
+    outside=$(mktemp -d)
+    chmod 755 "$outside"
+    cp -R "$tree/tools" "$outside/"
+    printf 'ID=debian\nVERSION_ID="13"\nVERSION_CODENAME=trixie\n' >"$outside/os-release"
+    chmod -R a+rX "$outside"
     status=0
     output=$(unshare --mount --propagation private sh -c 'mount --bind "$1" /etc/os-release &&
       exec setpriv --reuid=65534 --regid=65534 --clear-groups -- "$2" trixie' sh \
-      "$work_dir/os-release" "$tree/tools/gates/debian.sh" 2>&1) || status=$?
+      "$outside/os-release" "$outside/tools/gates/debian.sh" 2>&1) || status=$?
     ((status == 0)) || fail "status $status, not 0, for a user on Debian 13: $output"
     [[ $output == "debian13: this machine is Debian 13 (trixie) itself"* ]] || fail "not the same-release line: $output"
     ;;

@@ -90,7 +90,7 @@ system_key() {
   {
     (source "$here/tools/setup.sh" && declare -p release_packages test_packages &&
       declare -f installed_names install_missing_packages)
-    declare -f build_system
+    declare -f build_system mount_system
     printf '%s\n' "${sources[@]}"
     for file in "${indexes[@]}"; do /usr/lib/apt/apt-helper cat-file "$file" | sha256sum; done
   } | sha256sum | cut -c1-16

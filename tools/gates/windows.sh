@@ -27,10 +27,12 @@ zips=(build/windows/quorvane-*-win64.zip)
 zip=$PWD/${zips[0]}
 [[ -f $zip ]] || { echo "FAIL: cpack left no zip in build/windows" >&2; exit 1; }
 
-# The same commit in another tree, at another time and under another umask: the same zip.
+# The same commit in another tree, at another time and under another umask: the same zip. This
+# build bypasses ccache, so that it is compiled afresh from the tree's own paths.
 again=build/windows-again
 (
   umask 077
+  export CCACHE_DISABLE=1
   cmake --preset windows -B "$again" -DQUORVANE_WARNINGS_AS_ERRORS="$strict" >/dev/null &&
     cmake --build "$again" --parallel "$jobs" >/dev/null &&
     cd "$again" && env -u SOURCE_DATE_EPOCH cpack >/dev/null
