@@ -28,6 +28,11 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 # windows gate stays out: it builds freeglut from the release's source package, and trixie's
 # freeglut sources are not on every mirror that carries its binaries.
 inner_gates=(format tidy clang asan gcc)
+# The lists of tools/setup.sh that the system holds: those that tools/test installs for these gates.
+system_lists=(release_packages test_packages)
+[[ " ${inner_gates[*]} " != *" windows "* ]] || system_lists+=(windows_packages)
+install_lists=install_missing_packages
+for list in "${system_lists[@]}"; do install_lists+=" \"\${$list[@]}\""; done
 
 cache_top=${QUORVANE_DEBIAN_CACHE:-/var/cache/quorvane/debian}
 environment=(HOME=/root USER=root LOGNAME=root TERM=dumb CI=true QUORVANE_CACHE=/var/cache/quorvane
@@ -88,7 +93,7 @@ system_key() {
   mapfile -t indexes < <(find "$index/lists" -maxdepth 1 -type f -name '*_Packages*' | sort)
   ((${#indexes[@]} > 0)) || { echo "$gate: apt fetched no package index of $name." >&2; return 1; }
   {
-    (source "$here/tools/setup.sh" && declare -p release_packages test_packages &&
+    (source "$here/tools/setup.sh" && declare -p "${system_lists[@]}" &&
       declare -f installed_names install_missing_packages)
     declare -f build_system mount_system
     printf '%s\n' "${sources[@]}"
@@ -117,8 +122,7 @@ build_system() {
   mount_system
   mkdir -p "$root/tmp/quorvane/tools"
   cp "$here/tools/setup.sh" "$root/tmp/quorvane/tools/setup.sh"
-  in_system bash -c 'source /tmp/quorvane/tools/setup.sh &&
-    install_missing_packages "${release_packages[@]}" "${test_packages[@]}"'
+  in_system bash -c "source /tmp/quorvane/tools/setup.sh && $install_lists"
   rm -rf "$root/tmp/quorvane"
   umount --recursive "$root/proc" "$root/sys" "$root/dev/pts" "$root/dev/shm" "$root/var/cache/apt/archives"
   rm -f "$root/etc/resolv.conf"
@@ -227,8 +231,7 @@ inside() {
     echo "Waiting for another run's install into $cache/archives to end."
     flock "$archives_lock"
   }
-  in_system bash -c 'cd /root/quorvane && source tools/setup.sh &&
-    install_missing_packages "${release_packages[@]}" "${test_packages[@]}"'
+  in_system bash -c "cd /root/quorvane && source tools/setup.sh && $install_lists"
   exec {archives_lock}>&-
   log_versions
 
