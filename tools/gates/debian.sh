@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The gates debian13 and debian-unstable of tools/test: runs tools/test's other gates inside a
 # fresh minbase Debian system of the release given (trixie or sid), set up as on a newcomer's
-# machine (git, then the packages that tools/setup.sh installs), e.g. `tools/gates/debian.sh trixie`.
+# machine (git, then the packages that tools/setup.sh installs),
+# e.g. `tools/gates/debian.sh trixie`.
 # Needs root; on a machine of that release itself it passes at once, for anyone.
 # Its apt sources are the machine's own: each URI that a deb entry of the machine's names for its
 # release (its suite, and the -updates and -security suites if it has them) serves the same suites
@@ -18,9 +19,11 @@
 # and PID namespace, so nothing stays mounted after an interruption or a kill; what a killed run
 # leaves is removed by the next, and a system no run uses is removed when another is made.
 # Limits: needs overlayfs on /var/cache, and the machine's sources must name its release with
-# apt's usual suite names; they are read through apt, whose Debian keyring signs them (an entry's
-# own options, such as signed-by, are not carried over). Systems made by earlier versions of this
-# script, in RELEASE/system, are left alone: remove them by hand.
+# apt's usual suite names; an entry's own options (signed-by among them) are not carried over, so
+# the archive must be signed with Debian's keys. Each run fetches the release's indexes (the
+# network is needed), and a new index of any package, even one that the system does not hold,
+# makes a new system. Systems made by earlier versions of this script, in RELEASE/system, are
+# left alone: remove them by hand.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 
