@@ -46,8 +46,11 @@ fi
 echo "two builds give the same $(basename "$zip"): $(stat -c %s "$zip") bytes, sha256 $(sha256sum <"$zip" | cut -c1-64)"
 unzip -l "$zip"
 
+# Compiled through ccache as the test preset is, the clone's path mapped out of the debug
+# information so that another clone finds the same objects.
 tests=build/windows-tests
 cmake -S . -B "$tests" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_FLAGS="${CXXFLAGS:-} -fdebug-prefix-map=$PWD=." \
   -DQUORVANE_VALGRIND_TESTS=OFF -DQUORVANE_WARNINGS_AS_ERRORS="$strict" -DQUORVANE_WINDOWS_ZIP="$zip"
 cmake --build "$tests" --parallel "$jobs" --target wine_viewer_tests
 env -u DISPLAY ctest --test-dir "$tests" --label-regex '^windows$' --parallel "$jobs" --output-on-failure
