@@ -14,11 +14,12 @@ release_packages=(
 )
 
 # What the tests, the quality gates, the snapshot tool and the Debian package need besides
-# (mmdebstrap: the gates that run the suite in a fresh Debian 13 or unstable system).
+# (mmdebstrap: the gates that run the suite in a fresh Debian 13 or unstable system; ccache: the
+# compiler cache of the test and Windows presets).
 test_packages=(
   libx11-dev libgtest-dev libpng-dev libxtst-dev libxdamage-dev xvfb
   groff-base dpkg-dev file lintian desktop-file-utils
-  git clang clang-format clang-tidy valgrind mmdebstrap
+  git clang clang-format clang-tidy valgrind mmdebstrap ccache
 )
 
 # What the Windows zip and its gate need besides: the MinGW-w64 cross compiler, dpkg-source for

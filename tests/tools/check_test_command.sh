@@ -16,6 +16,14 @@
 #                  as that user, and everything in the tree stays theirs
 #   root-gate-stopped the same, with the owner's run stopped by Ctrl-C or killed with SIGKILL: the
 #                  gate that root runs ends too
+#   tidy-cache     tools/tidy-cache on a file with a finding, as the file, its NOLINT comments and
+#                  .clang-tidy change, with its entries corrupted, and in another clone: each run
+#                  reports what clang-tidy finds in the file as it is, and replays it when it can
+#   debian-same-release
+#                  the Debian 13 gate, run by a user other than root on a Debian 13 machine, passes
+#   debian-bootstrap-interrupt
+#                  SIGTERM while a Debian gate bootstraps: no process, no temporary tree, and none
+#                  of mmdebstrap's temporary folders in TMPDIR, is left
 source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
 # Root in another user's tree works where that user can reach, in the temporary directory.
 if [[ $case == root-gate* ]]; then
@@ -59,8 +67,9 @@ runs=()
 clean_up() {
   local run process
   for run in "${runs[@]}"; do kill -KILL -- "-$run" 2>/dev/null || true; done
-  cat "$work_dir"/*.pids 2>/dev/null | while read -r process; do kill -KILL "$process" 2>/dev/null || true; done
+  cat "$work_dir"/*.pids 2>/dev/null | while read -r process; do kill -KILL "$process" 2>/dev/null || true; done || true
   [[ -z ${remove_at_end:-} ]] || rm -rf "$remove_at_end"
+  [[ -z ${outside:-} ]] || rm -rf "$outside"
 }
 trap clean_up EXIT
 
@@ -224,6 +233,141 @@ FAILED: gcc (1 of 2)"
     ((status == 0)) || fail "one passing gate failed: $(cat "$work_dir/one.out")"
     grep -qx "Running 1 gate; its output follows when it has ended." "$work_dir/one.out" ||
       fail "no 'Running 1 gate' line: $(cat "$work_dir/one.out")"
+    ;;
+  tidy-cache)
+    command -v clang-tidy >/dev/null && command -v clang++ >/dev/null || exit 77
+    # A tree with one source file, its compile command and a .clang-tidy of one check; the
+    # steps change the file or the configuration and say what a run must report.
+    make_project() {
+      project=$1/fixture
+      mkdir -p "$project/build"
+      printf '[{"directory": "%s", "command": "clang++ -std=c++17 -o a.o -c %s", "file": "%s"}]\n' \
+        "$project/build" "$project/a.cpp" "$project/a.cpp" >"$project/build/compile_commands.json"
+    }
+    make_project "$tree"
+    config_nullptr=$'Checks: \'-*,modernize-use-nullptr\'\nWarningsAsErrors: \'*\''
+    config_braces=$'Checks: \'-*,readability-braces-around-statements\'\nWarningsAsErrors: \'*\''
+    declare -A source=(
+      [finding]='int *p = 0;'
+      [finding-moved]=$'int x = 1;\nint *p = 0;'
+      [fixed]=$'int x = 1;\nint *p = nullptr;'
+      [silenced]=$'int x = 1;\nint *p = 0; // NOLINT'
+    )
+    # source | configuration | the line of the finding, or "clean" | how many results replayed
+    steps=(
+      "finding|nullptr|1|0"
+      "finding|nullptr|1|1"
+      "finding-moved|nullptr|2|0"
+      "fixed|nullptr|clean|0"
+      "fixed|nullptr|clean|1"
+      "finding-moved|nullptr|2|1"
+      "silenced|nullptr|clean|0"
+      "finding-moved|braces|clean|0"
+      "finding-moved|nullptr|2|1"
+      "corrupt|nullptr|2|0"
+      "other-tree|nullptr|2|1"
+    )
+    for step in "${steps[@]}"; do
+      IFS='|' read -r version config expected replayed <<<"$step"
+      case $version in
+        corrupt)
+          # Every entry loses its last byte: none may be believed.
+          find "$work_dir/cache/tidy" -type f | while read -r entry; do
+            head -c -1 "$entry" >"$entry.cut" && mv "$entry.cut" "$entry"
+          done
+          ;;
+        other-tree)
+          # The same sources in another clone, at another path: its own paths are shown.
+          cp -R "$tree" "$work_dir/other"
+          tree=$work_dir/other
+          make_project "$tree"
+          ;;
+        *) printf '%s\n' "${source[$version]}" >"$project/a.cpp" ;;
+      esac
+      config_var=config_$config
+      printf '%s\n' "${!config_var}" >"$project/.clang-tidy"
+      status=0
+      output=$(QUORVANE_CACHE=$work_dir/cache "$tree/tools/tidy-cache" 1 "$project/build" --quiet -- "$project/a.cpp" 2>&1) ||
+        status=$?
+      if [[ $expected == clean ]]; then
+        ((status == 0)) || fail "[$step] status $status for a clean file: $output"
+        ! grep -qE '(warning|error): ' <<<"$output" || fail "[$step] a finding in a clean file: $output"
+      else
+        ((status != 0)) || fail "[$step] status 0 with a finding: $output"
+        grep -qF "$project/a.cpp:$expected:10: error: use nullptr [modernize-use-nullptr," <<<"$output" ||
+          fail "[$step] no finding at line $expected of $project/a.cpp: $output"
+      fi
+      grep -qx "tidy-cache: 1 files, $replayed of them replayed from $work_dir/cache/tidy" <<<"$output" ||
+        fail "[$step] not $replayed replayed: $output"
+    done
+    ;;
+  debian-same-release)
+    # A machine that is Debian 13 itself (its os-release, in a private mount namespace), and a
+    # user other than root: the gate passes at once.
+    ((EUID == 0)) && command -v unshare >/dev/null && command -v setpriv >/dev/null || exit 77
+    # The script where that user can reach it (the work directory may be in root's home).
+    outside=$(mktemp -d)
+    chmod 755 "$outside"
+    cp -R "$tree/tools" "$outside/"
+    printf 'ID=debian\nVERSION_ID="13"\nVERSION_CODENAME=trixie\n' >"$outside/os-release"
+    chmod -R a+rX "$outside"
+    status=0
+    output=$(unshare --mount --propagation private sh -c 'mount --bind "$1" /etc/os-release &&
+      exec setpriv --reuid=65534 --regid=65534 --clear-groups -- "$2" trixie' sh \
+      "$outside/os-release" "$outside/tools/gates/debian.sh" 2>&1) || status=$?
+    ((status == 0)) || fail "status $status, not 0, for a user on Debian 13: $output"
+    [[ $output == "debian13: this machine is Debian 13 (trixie) itself"* ]] || fail "not the same-release line: $output"
+    ;;
+  debian-bootstrap-interrupt)
+    # The Debian unstable gate stopped while it bootstraps, with stand-ins for apt-get (the
+    # machine's own sources are a fixture naming this machine's release) and for mmdebstrap,
+    # which makes its temporary gpghome in TMPDIR as mmdebstrap does and then waits.
+    ((EUID == 0)) && command -v unshare >/dev/null && command -v setpriv >/dev/null || exit 77
+    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    [[ -n $codename ]] || exit 77
+    mkdir -p "$work_dir/apt/lists" "$work_dir/tmp"
+    echo "deb http://archive.invalid/debian $codename main" >"$work_dir/apt/sources.list"
+    printf 'Dir::Etc::SourceList "%s";\nDir::Etc::SourceParts "%s";\nDir::State::Lists "%s";\n' \
+      "$work_dir/apt/sources.list" "$work_dir/apt/none" "$work_dir/apt/lists" >"$work_dir/apt/apt.conf"
+    cat >"$work_dir/bin/apt-get" <<'APT'
+#!/bin/sh
+case " $* " in *" --print-uris "*) exec /usr/bin/apt-get "$@" ;; esac
+for word; do
+  case $word in Dir::State::Lists=*) echo "Package: stand-in" >"${word#*=}/stand-in_Packages" ;; esac
+done
+APT
+    # Its processes have pids of their own namespace: they are found by their command lines.
+    cat >"$work_dir/bin/mmdebstrap" <<'MMDEBSTRAP'
+#!/bin/sh
+mktemp -d "${TMPDIR:-/tmp}/mmdebstrap.gpghome.XXXXXXXXXXXX" >"$STANDIN_GPGHOME"
+"$(dirname "$0")/standin-sleep" 600 &
+wait
+MMDEBSTRAP
+    chmod +x "$work_dir/bin/apt-get" "$work_dir/bin/mmdebstrap"
+    ln -s "$(command -v sleep)" "$work_dir/bin/standin-sleep"
+    gate_processes() {
+      perl -e 'my ($bin, $gate) = @ARGV;
+        for my $file (glob "/proc/[0-9]*/cmdline") {
+          next if $file eq "/proc/$$/cmdline";
+          open my $in, "<", $file or next;
+          my $line = do { local $/; <$in> } // next;
+          print "$file: $line\n" if $line =~ /(^|\0)\Q$bin\E\/(mmdebstrap|standin-sleep)\0|(^|\0)\Q$gate\E\0/;
+        }' "$work_dir/bin" "$tree/tools/gates/debian.sh" | tr '\0' ' '
+    }
+    cache=$work_dir/debian-cache
+    STANDIN_GPGHOME=$work_dir/gpghome APT_CONFIG=$work_dir/apt/apt.conf TMPDIR=$work_dir/tmp \
+      QUORVANE_DEBIAN_CACHE=$cache TOOL=gates/debian.sh start run sid
+    await test -s "$work_dir/gpghome" || fail "the bootstrap did not start: $(cat "$work_dir/run.out")"
+    gpghome=$(cat "$work_dir/gpghome")
+    [[ -d $gpghome ]] || fail "the stand-in made no $gpghome"
+    kill -TERM "$started"
+    expect_end "$started" run
+    ((status != 0)) || fail "the gate ended with status 0 after SIGTERM"
+    await eval '[[ -z $(gate_processes) ]]' || fail "processes left after SIGTERM: $(gate_processes)"
+    [[ ! -e $gpghome ]] || fail "the interrupted bootstrap left $gpghome"
+    left=$(find "$work_dir/tmp" "$cache/sid" -mindepth 1 -maxdepth 1 -name 'mmdebstrap.*' -o -mindepth 1 -maxdepth 1 -name 'system.new.*')
+    [[ -z $left ]] || fail "the interrupted bootstrap left: $left"
+    [[ -z $(find "$cache/sid/runs" -mindepth 1) ]] || fail "the run's work directory is left: $(ls "$cache/sid/runs")"
     ;;
   *) fail "unknown case $case" ;;
 esac

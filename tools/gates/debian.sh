@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
 # The gates debian13 and debian-unstable of tools/test: runs tools/test's other gates inside a
-# fresh minbase Debian system of the release given (trixie or sid), as on a newcomer's machine
-# that has only git, e.g. `tools/gates/debian.sh trixie`. Needs root.
-# The bootstrapped system is cached in /var/cache/quorvane/debian/RELEASE/system (made once with
-# mmdebstrap, atomically) and never written to: each run works on an overlay of it, with the
-# downloaded .deb files kept beside it in archives/ (bind-mounted to /var/cache/apt/archives).
-# The clone (its commit and the changes not yet committed) is copied in; inside, the setup
-# installs what is missing, the versions are logged, and tools/test runs with CI=true, without
-# network and without DISPLAY, so its X servers stay in there. Everything runs in a private
-# mount and PID namespace, so nothing stays mounted after an interruption or a kill; a run's work
-# directory left by a killed run is removed by the next.
-# Limits: needs overlayfs on /var/cache and deb.debian.org. The cached system is never updated:
-# remove /var/cache/quorvane/debian/RELEASE/system to bootstrap it again (sid's ages quickly).
+# fresh minbase Debian system of the release given (trixie or sid), set up as on a newcomer's
+# machine (git, then the packages that tools/setup.sh installs),
+# e.g. `tools/gates/debian.sh trixie`.
+# Needs root; on a machine of that release itself it passes at once, for anyone.
+# Its apt sources are the machine's own: each URI that a deb entry of the machine's names for its
+# release (its suite, and the -updates and -security suites if it has them) serves the same suites
+# of the release built, component main.
+# The system is kept in /var/cache/quorvane/debian/RELEASE/systems/KEY, with KEY a hash of the
+# lists and installer of tools/setup.sh, of how it is made, and of the release's package indexes
+# as fetched through those sources (kept in index/), so that it is made again (with mmdebstrap,
+# atomically, under the cache's lock) exactly when one of them changes. It is never written to:
+# each run works on an overlay of it, with the downloaded .deb files kept in archives/ and the
+# compiler and clang-tidy caches of the gates inside in caches/ (bind-mounted). The clone (its
+# commit and the changes not yet committed) is copied in; inside, the setup installs what is
+# missing (nothing, as a rule), the versions are logged, and tools/test runs with CI=true, without
+# network and without DISPLAY, so its X servers stay in there. Everything runs in a private mount
+# and PID namespace, so nothing stays mounted after an interruption or a kill; what a killed run
+# leaves is removed by the next, and a system no run uses is removed when another is made.
+# Limits: needs overlayfs on /var/cache, and the machine's sources must name its release with
+# apt's usual suite names; an entry's own options (signed-by among them) are not carried over, so
+# the archive must be signed with Debian's keys. Each run fetches the release's indexes (the
+# network is needed), and a new index of any package, even one that the system does not hold,
+# makes a new system. Systems made by earlier versions of this script, in RELEASE/system, are
+# left alone: remove them by hand.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 
@@ -19,9 +31,14 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 # windows gate stays out: it builds freeglut from the release's source package, and trixie's
 # freeglut sources are not on every mirror that carries its binaries.
 inner_gates=(format tidy clang asan gcc)
+# The lists of tools/setup.sh that the system holds: those that tools/test installs for these gates.
+system_lists=(release_packages test_packages)
+[[ " ${inner_gates[*]} " != *" windows "* ]] || system_lists+=(windows_packages)
+install_lists=install_missing_packages
+for list in "${system_lists[@]}"; do install_lists+=" \"\${$list[@]}\""; done
 
 cache_top=${QUORVANE_DEBIAN_CACHE:-/var/cache/quorvane/debian}
-environment=(HOME=/root USER=root LOGNAME=root TERM=dumb CI=true
+environment=(HOME=/root USER=root LOGNAME=root TERM=dumb CI=true QUORVANE_CACHE=/var/cache/quorvane
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
 
 usage() {
@@ -34,35 +51,111 @@ case $release in
   trixie)
     name="Debian 13 (trixie)"
     gate=debian13
-    sources=("deb http://deb.debian.org/debian trixie main"
-      "deb http://deb.debian.org/debian trixie-updates main"
-      "deb http://deb.debian.org/debian-security trixie-security main")
+    suffixes=("" -updates -security)
     ;;
   sid)
     name="Debian unstable (sid)"
     gate=debian-unstable
-    sources=("deb http://deb.debian.org/debian sid main")
+    suffixes=("")
     ;;
   *) usage ;;
 esac
 cache=$cache_top/$release
 
-# Bootstraps the cached system unless there is one. Runs under the cache's lock, so a temporary
-# tree found here is one that a killed run left.
-ensure_system() {
-  rm -rf "$cache"/system.new.*
-  if [[ -d $cache/system ]]; then
-    echo "Using the cached $name system in $cache/system, made $(cat "$cache/system.built" 2>/dev/null || echo "at an unknown time")."
+# The release's sources, one "URI SUITE" a line, from the machine's own: apt names the package
+# indexes of each deb entry it has (in every format of sources it reads), and the entries for the
+# machine's release, or its -updates or -security suite, give the same suite of this release.
+release_sources() {
+  local host_codename suffix
+  host_codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  [[ -n $host_codename ]] || return 0
+  apt-get update --print-uris -o Debug::NoLocking=1 2>/dev/null |
+    sed -nE "s|^'(.+)/dists/([^/]+)/[^/]+/binary-[^/]+/Packages[^']*'.*|\1 \2|p" | sort -u |
+    while read -r uri suite; do
+      for suffix in "${suffixes[@]}"; do
+        [[ $suite != "$host_codename$suffix" ]] || echo "$uri $release$suffix"
+      done
+    done
+}
+
+# The system's key (see the top), from the package indexes fetched now into $cache/index.
+# Runs under the cache's lock.
+system_key() {
+  local index=$cache/index
+  mkdir -p "$index/lists/partial" "$index/cache/archives/partial"
+  printf 'deb %s main\n' "${sources[@]}" >"$index/sources.list"
+  local apt_options=(-o "Dir::Etc::SourceList=$index/sources.list" -o "Dir::Etc::SourceParts=$index/none"
+    -o "Dir::State::Lists=$index/lists" -o "Dir::Cache=$index/cache" -o Debug::NoLocking=1
+    -o APT::Sandbox::User=root -o Acquire::Languages=none)
+  apt-get -q "${apt_options[@]}" update >"$index/update.log" 2>&1 || {
+    cat "$index/update.log" >&2
+    echo "$gate: the package indexes of $name could not be fetched through the machine's apt sources." >&2
+    return 1
+  }
+  local indexes=()
+  mapfile -t indexes < <(find "$index/lists" -maxdepth 1 -type f -name '*_Packages*' | sort)
+  ((${#indexes[@]} > 0)) || { echo "$gate: apt fetched no package index of $name." >&2; return 1; }
+  {
+    (source "$here/tools/setup.sh" && declare -p "${system_lists[@]}" &&
+      declare -f installed_names install_missing_packages)
+    declare -f build_system mount_system
+    printf '%s\n' "${sources[@]}"
+    for file in "${indexes[@]}"; do /usr/lib/apt/apt-helper cat-file "$file" | sha256sum; done
+  } | sha256sum | cut -c1-16
+}
+
+# Makes the system of the key $1 into $cache/systems/$1, unless it is there: mmdebstrap's minbase
+# with git, and then tools/setup.sh's installer run inside it, as a newcomer runs it. Runs under
+# the cache's lock, in the private mount namespace; the run's temporary tree ($2) is removed by
+# the run that made it, or by the next one if it was killed.
+build_system() {
+  local key=$1 new=$2 made
+  if [[ -d $cache/systems/$key ]]; then
+    made=$(cat "$cache/systems/$key.built" 2>/dev/null || echo "at an unknown time")
+    echo "Using the $name system $cache/systems/$key, made $made: tools/setup.sh's lists and the release's package indexes are the same since."
     return 0
   fi
-  echo "Bootstrapping a minbase $name system with git into $cache/system (once; later runs reuse it)."
-  local new
-  new=$(mktemp -d "$cache/system.new.XXXXXX")
-  mmdebstrap --quiet --variant=minbase --include=git "$release" "$new/root" "${sources[@]}"
+  echo "Making a $name system in $cache/systems/$key: minbase with git, then what tools/setup.sh installs (once for these lists and package indexes)."
+  mkdir -p "$new/tmp" "$cache/systems"
+  # mmdebstrap's temporary files (its gpghome among them) go with the run's tree.
+  local entries=() source
+  for source in "${sources[@]}"; do entries+=("deb $source main"); done
+  TMPDIR=$new/tmp mmdebstrap --quiet --variant=minbase --include=git "$release" "$new/root" "${entries[@]}"
+  root=$new/root
+  mount_system
+  mkdir -p "$root/tmp/quorvane/tools"
+  cp "$here/tools/setup.sh" "$root/tmp/quorvane/tools/setup.sh"
+  in_system bash -c "source /tmp/quorvane/tools/setup.sh && $install_lists"
+  rm -rf "$root/tmp/quorvane"
+  umount --recursive "$root/proc" "$root/sys" "$root/dev/pts" "$root/dev/shm" "$root/var/cache/apt/archives"
+  rm -f "$root/etc/resolv.conf"
   date -u '+%Y-%m-%d %H:%M UTC' >"$new/built"
-  mv -T "$new/built" "$cache/system.built"
-  mv -T "$new/root" "$cache/system"
-  rmdir "$new"
+  mv -T "$new/built" "$cache/systems/$key.built"
+  mv -T "$new/root" "$cache/systems/$key"
+}
+
+# Removes the systems of other keys that no run uses (a run holds its system's lock shared).
+# Runs under the cache's lock.
+remove_unused_systems() {
+  local key=$1 other
+  for other in "$cache"/systems/*/; do
+    other=${other%/}
+    [[ -d $other && ${other##*/} != "$key" ]] || continue
+    if flock -n -x "$other.lock" true; then
+      echo "Removing $other, a system of other lists or package indexes that no run uses."
+      rm -rf "$other" "$other.built" "$other.lock"
+    fi
+  done
+}
+
+# Mounts what a command in the system at $root needs, and the shared .deb cache.
+mount_system() {
+  mount -t proc proc "$root/proc"
+  mount -t sysfs -o ro sysfs "$root/sys"
+  mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$root/dev/pts"
+  mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
+  mount --bind "$cache/archives" "$root/var/cache/apt/archives"
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
 }
 
 # Copies the clone to $1: a clone of the checked-out commit, then the files changed, added or
@@ -99,39 +192,49 @@ log_versions() {
   '
 }
 
-# Inside the private namespaces (as PID 1 of its own): bootstraps if needed, mounts the run's
-# system, sets it up and runs the gates. All of it is undone when the namespace ends.
+# Inside the private namespaces (as PID 1 of its own): finds or makes the system, mounts the
+# run's overlay of it, sets it up and runs the gates. All of it is undone when the namespace ends.
 inside() {
-  local run=$1
+  local run=$1 key system
   set -o errtrace
   trap 'echo "$gate: stopped at line $LINENO of $0: $BASH_COMMAND" >&2' ERR
+  mapfile -t sources < <(release_sources)
+  # The cache's lock is held while a system is made, so a temporary tree found here is one that a
+  # killed run left. apt locks the shared archives/ while it downloads, and gives up at once if
+  # another run holds it: runs from other clones take turns there.
   exec {lock}>"$cache/lock"
   flock "$lock"
-  ensure_system
+  rm -rf "$cache"/system.new.*
+  key=$(system_key)
+  system=$cache/systems/$key
+  exec {archives_lock}>"$cache/archives.lock"
+  if [[ ! -d $system ]] && ! flock -n "$archives_lock"; then
+    echo "Waiting for another run's install into $cache/archives to end."
+    flock "$archives_lock"
+  fi
+  build_system "$key" "$cache/system.new.${run##*/}"
+  exec {archives_lock}>&-
+  exec {system_lock}>"$system.lock"
+  flock -s "$system_lock"
+  remove_unused_systems "$key"
   exec {lock}>&-
 
   root=$run/root
   mkdir "$run/upper" "$run/work" "$root"
-  mount -t overlay overlay -o "lowerdir=$cache/system,upperdir=$run/upper,workdir=$run/work" "$root"
-  mount -t proc proc "$root/proc"
-  mount -t sysfs -o ro sysfs "$root/sys"
-  mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$root/dev/pts"
-  mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
-  mount --bind "$cache/archives" "$root/var/cache/apt/archives"
-  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  mount -t overlay overlay -o "lowerdir=$system,upperdir=$run/upper,workdir=$run/work" "$root"
+  mount_system
+  mkdir -p "$cache/caches" "$root/var/cache/quorvane"
+  mount --bind "$cache/caches" "$root/var/cache/quorvane"
   copy_clone "$root/root/quorvane"
   echo "Copied the clone at $(git -c safe.directory='*' -C "$here" log -1 --format='%h (%s)') and its uncommitted changes to /root/quorvane."
 
-  # apt locks the shared archives/ while it downloads, and gives up at once if another run holds
-  # it: runs from other clones take turns here.
+  echo "Installing what tools/test needs that the system lacks, as tools/test does:"
   exec {archives_lock}>"$cache/archives.lock"
   flock -n "$archives_lock" || {
     echo "Waiting for another run's install into $cache/archives to end."
     flock "$archives_lock"
   }
-  echo "Installing what tools/test needs, as tools/test does:"
-  in_system bash -c 'cd /root/quorvane && source tools/setup.sh &&
-    install_missing_packages "${release_packages[@]}" "${test_packages[@]}"'
+  in_system bash -c "cd /root/quorvane && source tools/setup.sh && $install_lists"
   exec {archives_lock}>&-
   log_versions
 
@@ -151,19 +254,23 @@ finish() {
     kill -KILL "$child" 2>/dev/null || true
     wait "$child" 2>/dev/null || true
   fi
-  rm -rf "$run"
+  rm -rf "$run" "$cache/system.new.${run##*/}"
   exit "$status"
 }
 
 main() {
-  if ((EUID != 0)); then
-    echo "$gate: needs root, to bootstrap and mount a $name system; run tools/test as root." >&2
-    exit 1
-  fi
   host_codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
   if [[ $host_codename == "$release" ]]; then
     echo "$gate: this machine is $name itself, and its own gates prove it: nothing bootstrapped."
     exit 0
+  fi
+  if ((EUID != 0)); then
+    echo "$gate: needs root, to bootstrap and mount a $name system; run tools/test as root." >&2
+    exit 1
+  fi
+  if [[ -z $(release_sources) ]]; then
+    echo "$gate: no deb entry of this machine's apt sources names its release (${host_codename:-unknown}), so none serves $name; add one, as apt-get update reads them." >&2
+    exit 1
   fi
   for tool in mmdebstrap unshare setpriv flock chroot; do
     command -v "$tool" >/dev/null || {

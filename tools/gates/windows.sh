@@ -27,10 +27,12 @@ zips=(build/windows/quorvane-*-win64.zip)
 zip=$PWD/${zips[0]}
 [[ -f $zip ]] || { echo "FAIL: cpack left no zip in build/windows" >&2; exit 1; }
 
-# The same commit in another tree, at another time and under another umask: the same zip.
+# The same commit in another tree, at another time and under another umask: the same zip. This
+# build bypasses ccache, so that it is compiled afresh from the tree's own paths.
 again=build/windows-again
 (
   umask 077
+  export CCACHE_DISABLE=1
   cmake --preset windows -B "$again" -DQUORVANE_WARNINGS_AS_ERRORS="$strict" >/dev/null &&
     cmake --build "$again" --parallel "$jobs" >/dev/null &&
     cd "$again" && env -u SOURCE_DATE_EPOCH cpack >/dev/null
@@ -44,8 +46,11 @@ fi
 echo "two builds give the same $(basename "$zip"): $(stat -c %s "$zip") bytes, sha256 $(sha256sum <"$zip" | cut -c1-64)"
 unzip -l "$zip"
 
+# Compiled through ccache as the test preset is, the clone's path mapped out of the debug
+# information so that another clone finds the same objects.
 tests=build/windows-tests
 cmake -S . -B "$tests" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_FLAGS="${CXXFLAGS:-} -fdebug-prefix-map=$PWD=." \
   -DQUORVANE_VALGRIND_TESTS=OFF -DQUORVANE_WARNINGS_AS_ERRORS="$strict" -DQUORVANE_WINDOWS_ZIP="$zip"
 cmake --build "$tests" --parallel "$jobs" --target wine_viewer_tests
 env -u DISPLAY ctest --test-dir "$tests" --label-regex '^windows$' --parallel "$jobs" --output-on-failure
