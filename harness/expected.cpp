@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "harness/picture_compare.h"
+
 namespace {
 struct NamedKey {
     Keysym keysym = 0;
@@ -86,12 +88,12 @@ std::string savePicture(const std::string& name, const Picture& picture) {
     return writePng(path, picture) ? path : "";
 }
 
-std::string judgeAndReport(const std::string& name, const Picture& actual, const model::Values& values) {
-    const Judgement judgement = judgePicture(actual, values);
-    if (judgement.ok()) {
+std::string compareWithReference(const std::string& name, const Picture& actual, const Picture& reference,
+                                 const model::Values& values) {
+    if (differenceBetween(actual, reference).none()) {
         return "";
     }
     const std::string directory = QUORVANE_E2E_PICTURES;
     mkdir(directory.c_str(), 0755);
-    return reportFaults(directory + "/" + fileName(name) + "-", actual, values, judgement);
+    return reportDifference(directory + "/" + fileName(name) + "-", actual, reference, values);
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "harness/driver.h"
-#include "harness/picture_judge.h"
 #include "harness/viewer_model.h"
 
 // The key GLUT hands the program for an X keysym: printable ASCII as that character, Escape, Tab,
@@ -23,6 +22,8 @@ model::Values valuesAfter(const std::vector<Keysym>& keys, model::Values start =
 // Writes `picture` as <build tree>/e2e-pictures/<name>.png and returns the path ("" on failure).
 std::string savePicture(const std::string& name, const Picture& picture);
 
-// Judges the picture; on failure saves it and its overlay under `name` and names both files in
-// the returned message. Empty when the picture is right.
-std::string judgeAndReport(const std::string& name, const Picture& actual, const model::Values& values);
+// Holds the picture pixel for pixel against the reference drawing of the same values; on a
+// difference saves the actual, reference and difference pictures under `name` and returns the
+// difference and the three files in words. Empty when the two are equal.
+std::string compareWithReference(const std::string& name, const Picture& actual, const Picture& reference,
+                                 const model::Values& values);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e/viewer_test.h"
+#include "harness/picture_judge.h"
 
 namespace {
 using Tamper = void (*)(Picture&, const WindowPoint& origin);
@@ -178,7 +179,7 @@ TEST(PictureJudge, PassesTheRealStartPictureAndFailsEachFaultPutIntoIt) {
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
     const Picture start = readPictureWhenDrawn(viewer);
     ASSERT_EQ(start.width, 600);
-    EXPECT_EQ(judgeAndReport(currentTestName(), start, {}), "");
+    EXPECT_TRUE(judgePicture(start, {}).ok()) << judgePicture(start, {}).summary();
     const WindowPoint origin = model::projectPoint({}, 600, 600, {0, 0, 0}).at;
 
     // Where the dotted half begins outside the window, the judge fits the phase to the dots
@@ -197,7 +198,7 @@ TEST(PictureJudge, PassesTheRealStartPictureAndFailsEachFaultPutIntoIt) {
 
 TEST(PictureJudge, NamesTheActualAndOverlayFilesItWritesOnFailure) {
     Picture black{600, 600, std::vector<Rgb>(std::size_t{600} * 600, Rgb{0, 0, 0})};
-    const std::string report = judgeAndReport(currentTestName(), black, {});
+    const std::string report = reportFaults(currentTestName() + "-", black, {}, judgePicture(black, {}));
     EXPECT_NE(report.find("solid x: gap"), std::string::npos) << report;
     EXPECT_NE(report.find(currentTestName() + "-actual.png"), std::string::npos) << report;
     EXPECT_NE(report.find("-expected-overlay.png"), std::string::npos) << report;

@@ -21,9 +21,15 @@ protected:
     // Types the key words (driver.h's parseKeys) and waits until they are drawn.
     void type(const std::vector<std::string>& words);
 
-    // Waits (bounded) until the window shows the axes as `values` place them, and judges the
-    // picture; on failure the message names the PNG files written. The picture is kept in `shown`.
+    // Holds the window's picture, the frame the program drew last, pixel for pixel against the
+    // reference drawing of `values` at the window's size on the same X server; on a difference the
+    // message names it and the PNG files written. The picture is kept in `shown`. Where the window
+    // lies partly off the screen, that part reads black and is not compared.
     ::testing::AssertionResult showsAxes(const model::Values& values, const std::string& label = "");
+
+    // The reference drawing of `values` in a window of the given size; empty, with a failure
+    // noted, when it could not be drawn.
+    Picture reference(const model::Values& values, int width, int height);
 
     // The picture once the program has stopped drawing.
     Picture picture() { return readPictureWhenDrawn(*viewer); }
