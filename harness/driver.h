@@ -3,7 +3,7 @@
 //
 //     Viewer viewer;                                   // Xvfb, the program, its window found
 //     ASSERT_TRUE(viewer.ok()) << viewer.failure;      // (and moved on-screen, first frame drawn)
-//     pressKeys(viewer, parseKeys("NB"));              // XTest, Shift for capitals
+//     pressKeys(viewer, {XK_N, XK_B});                 // XTest, Shift for capitals
 //     Picture picture = readPictureWhenDrawn(viewer);  // XGetImage once the program stopped drawing
 //     closeWindow(viewer);                             // WM_DELETE_WINDOW, as a window manager does
 //     ExitStatus status = waitForExit(viewer);
@@ -14,8 +14,10 @@
 // lets the program end; endedUnexpectedly tells the rest. Nothing here asserts on timing. The Viewer
 // ends whatever it started when it goes out of scope, so a failing test leaves no process or X
 // server behind. Only the thread that made a Viewer may use it. Xlib stays out of this header:
-// windows are plain X ids. The first Viewer installs an Xlib error handler that notes errors instead
-// of ending the process, and a lost X server ends no more than the waits on it.
+// windows are plain X ids. Each Viewer's X connection notes its own X errors instead of ending the
+// process, and a lost X server ends no more than the waits on it. The parts, one file each:
+// driver_process (the child and its output), driver_connection (the X connection, its errors,
+// events and waits), driver_window, driver_keys and driver_readback.
 #pragma once
 
 #include <sys/types.h>
@@ -100,7 +102,7 @@ struct TopLevelWindow {
     bool viewable = false;
 };
 
-struct ViewerConnection;  // the driver's own X connection, inside driver.cpp
+struct ViewerConnection;  // the driver's own X connection (driver_connection.h)
 
 // One run of the program: its private X server, the process and its window. Check ok() first.
 struct Viewer {
@@ -122,7 +124,7 @@ struct Viewer {
     ExitStatus status;                 // filled in once the process is seen to end
     unsigned long window = 0;          // the program's window, once found
     WindowGeometry openedAt;           // the window as the program opened it, before any move
-    int stdoutFd = -1, stderrFd = -1;  // memory files the child writes its output to
+    int stdoutFd = -1, stderrFd = -1;  // memory files the child writes its output to, bounded
     std::unique_ptr<ViewerConnection> connection;
 };
 
@@ -131,7 +133,12 @@ struct Viewer {
 bool isRunning(Viewer& viewer);
 bool endedUnexpectedly(Viewer& viewer);
 ExitStatus waitForExit(Viewer& viewer, double timeoutSeconds = -1);  // -1: options.timeoutSeconds
-std::string capturedStdout(const Viewer& viewer);                    // everything written so far
+// What the program has written so far to each stream, up to capturedOutputBound bytes: the driver
+// keeps the first MiB of each and no more, and the program's writes past it fail (EPERM, as on a
+// full file), so a program that stops on a failed write ends ("the viewer ended: exit status 1")
+// instead of filling the machine's memory. A capture of exactly the bound may have been cut.
+constexpr std::size_t capturedOutputBound = std::size_t{1} << 20;
+std::string capturedStdout(const Viewer& viewer);
 std::string capturedStderr(const Viewer& viewer);
 
 // The window, read from the X server.
@@ -146,17 +153,9 @@ bool resizeWindow(Viewer& viewer, int width, int height);
 // Sends WM_DELETE_WINDOW, from then on expecting the program to end; does not wait for the exit.
 bool closeWindow(Viewer& viewer);
 
-// Keys are X keysyms: a printable ASCII character is its own keysym ('N' == XK_N); others by name.
+// Keys are X keysyms: a printable ASCII character is its own keysym ('N' == XK_N), the others
+// are X's (XK_Right, ...).
 using Keysym = unsigned long;
-// Key words as the snapshot command takes them: each word is a key name (X's, as XStringToKeysym
-// takes them: Right, Left, Up, Down, Prior, Next, Page_Up, Page_Down, Home, End, Insert, Escape,
-// Tab, space, F1, ...; or PageUp, PageDown) or else a string of characters typed one by one; either
-// may end in *COUNT to repeat it ("Right*100", "xX*4"). A word that is a key name in another case
-// ("left", "pageup") is a misspelling and an error, not characters to type.
-// Returns the keys, or sets `error` and returns an empty list.
-std::vector<Keysym> parseKeys(const std::vector<std::string>& words, std::string* error = nullptr);
-std::vector<Keysym> parseKeys(const std::string& word);  // one word; empty if it does not parse
-
 // Presses and releases each key in turn through XTest, as fast as the server takes them, holding
 // Shift around the keys that need it in the server's keymap. Returns once the server has handled
 // every event (XSync); the program may still be working through them: wait before reading.

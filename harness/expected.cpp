@@ -1,11 +1,13 @@
 // The keysym-to-GLUT-key table, and the failure report's files in the build tree.
 #include "harness/expected.h"
 
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "harness/picture_compare.h"
 
@@ -47,6 +49,24 @@ std::string fileName(const std::string& name) {
 #define QUORVANE_E2E_PICTURES "e2e-pictures"
 #endif
 }  // namespace
+
+std::vector<Keysym> typedKeys(const std::vector<std::string>& words) {
+    std::vector<Keysym> keys;
+    for (const std::string& word : words) {
+        const std::size_t star = word.rfind('*');
+        const bool counted = star != std::string::npos && star > 0 && star + 1 < word.size();
+        const std::string body = counted ? word.substr(0, star) : word;
+        const KeySym named = body.size() > 1 ? XStringToKeysym(body.c_str()) : NoSymbol;
+        const std::vector<Keysym> once =
+            named != NoSymbol ? std::vector<Keysym>{named} : std::vector<Keysym>(body.begin(), body.end());
+        for (long i = counted ? std::atol(word.c_str() + star + 1) : 1; i > 0; --i) {
+            keys.insert(keys.end(), once.begin(), once.end());
+        }
+    }
+    return keys;
+}
+
+std::vector<Keysym> typedKeys(const std::string& word) { return typedKeys(std::vector<std::string>{word}); }
 
 std::optional<model::Key> glutKeyFor(Keysym keysym) {
     if (isPrintable(keysym)) {

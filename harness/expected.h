@@ -16,6 +16,12 @@ std::optional<model::Key> glutKeyFor(Keysym keysym);
 // The keysym that types `key`; 0 when no keysym does.
 Keysym keysymFor(model::Key key);
 
+// Key words as the tests write them: an X key name as XStringToKeysym takes it ("Right", "Page_Up",
+// "F1") or else characters typed one by one, either ending in *COUNT to repeat it ("Right*20",
+// "NBl*3"). Nothing is checked: the words are the tests' own (the snapshot command checks a user's).
+std::vector<Keysym> typedKeys(const std::vector<std::string>& words);
+std::vector<Keysym> typedKeys(const std::string& word);
+
 // The model's values after the keys, from `start`.
 model::Values valuesAfter(const std::vector<Keysym>& keys, model::Values start = model::Values{});
 

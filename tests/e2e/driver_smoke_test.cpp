@@ -3,6 +3,7 @@
 // why, when the program or the X server has ended.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <sys/wait.h>
 
@@ -29,27 +30,15 @@ TEST(Driver, StartsTheProgramOnAPrivateDisplayAndFindsItsWindowOnScreen) {
     EXPECT_FALSE(allBlack(picture));
 }
 
-TEST(Driver, ParsesKeyWords) {
-    EXPECT_EQ(parseKeys("Nb"), (std::vector<Keysym>{'N', 'b'}));
-    EXPECT_EQ(parseKeys("Right*3"), (std::vector<Keysym>{XK_Right, XK_Right, XK_Right}));
-    EXPECT_EQ(parseKeys(std::vector<std::string>{"PageUp", "Next", "xX*2"}),
-              (std::vector<Keysym>{XK_Page_Up, XK_Page_Down, 'x', 'X', 'x', 'X'}));
-    EXPECT_EQ(parseKeys("space"), (std::vector<Keysym>{XK_space}));
-    EXPECT_EQ(parseKeys("F1"), (std::vector<Keysym>{XK_F1}));
-    std::string error;
-    EXPECT_TRUE(parseKeys(std::vector<std::string>{"N*x"}, &error).empty());
-    EXPECT_FALSE(error.empty());
-}
-
 TEST(Driver, KeysChangeThePictureAndTheProgramDrawsAgainAfterEach) {
     Viewer viewer;
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
     const Picture start = readPicture(viewer);
-    ASSERT_TRUE(pressKeys(viewer, parseKeys("N")));
+    ASSERT_TRUE(pressKeys(viewer, {XK_N}));
     ASSERT_TRUE(waitUntilDrawn(viewer));
     const Picture turned = readPicture(viewer);
     EXPECT_FALSE(samePicture(start, turned));
-    ASSERT_TRUE(pressKeys(viewer, parseKeys("n")));
+    ASSERT_TRUE(pressKeys(viewer, {XK_n}));
     const Picture back = waitForPicture(viewer, [&](const Picture& p) { return samePicture(p, start); });
     EXPECT_TRUE(samePicture(back, start));
 }
@@ -90,6 +79,27 @@ TEST(Driver, RunsWithALaunchPrefixAndWithoutADisplay) {
     EXPECT_FALSE(capturedStderr(viewer).empty());
 }
 
+// Each stream's capture ends at its last whole write within the bound: a write that would cross it
+// fails whole. Writes of 4096 bytes fill it exactly; of 1000 bytes, to the last multiple of 1000.
+TEST(Driver, KeepsEachOutputStreamUpToItsBoundAndNoMore) {
+    ViewerOptions options;
+    options.program = "sh";
+    options.arguments = {"-c",
+                         "dd if=/dev/zero bs=4096 count=512 status=none 2>/dev/null; "
+                         "dd if=/dev/zero bs=1000 count=2000 status=none >&2 2>/dev/null; exit 0"};
+    options.startDisplay = false;
+    options.expectEnd = true;
+    Viewer viewer(options);
+    ASSERT_TRUE(viewer.ok()) << viewer.failure;
+    const ExitStatus status = waitForExit(viewer);
+    EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+    const std::string output = capturedStdout(viewer), errors = capturedStderr(viewer);
+    EXPECT_EQ(output.size(), capturedOutputBound);
+    EXPECT_EQ(errors.size(), capturedOutputBound / 1000 * 1000);
+    EXPECT_EQ(output.find_first_not_of('\0'), std::string::npos) << "not what the program wrote";
+    EXPECT_EQ(errors.find_first_not_of('\0'), std::string::npos) << "not what the program wrote";
+}
+
 // The first frames may be black: the server shows the new window before the program's first swap.
 TEST(Driver, WatchesTheWindowFromItsCreationAndKeepsEachFramesTime) {
     ViewerOptions options;
@@ -105,7 +115,7 @@ TEST(Driver, WatchesTheWindowFromItsCreationAndKeepsEachFramesTime) {
     EXPECT_EQ(start.height, 600);
     EXPECT_FALSE(allBlack(start)) << viewer.waitFailure;
 
-    ASSERT_TRUE(pressKeys(viewer, parseKeys("N")));
+    ASSERT_TRUE(pressKeys(viewer, {XK_N}));
     const ActionMark pressed = lastAction(viewer);
     const Picture turned = waitForPicture(viewer, [&](const Picture& p) { return !samePicture(p, start); });
     EXPECT_FALSE(samePicture(turned, start)) << viewer.waitFailure;
@@ -113,6 +123,30 @@ TEST(Driver, WatchesTheWindowFromItsCreationAndKeepsEachFramesTime) {
     ASSERT_GT(times.size(), pressed.framesBefore);
     EXPECT_GE(times[pressed.framesBefore], pressed.sentAt);
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+}
+
+// The driver's requests may fail (a window gone); the error is its connection's, so neither the
+// process's own X error handler nor another Viewer hears of it.
+int processWideXErrors = 0;
+int countXError(Display*, XErrorEvent*) {
+    ++processWideXErrors;
+    return 0;
+}
+
+TEST(Driver, KeepsItsXErrorsOnItsOwnConnection) {
+    XSetErrorHandler(countXError);
+    Viewer viewer;
+    ASSERT_TRUE(viewer.ok()) << viewer.failure;
+    Viewer other;
+    ASSERT_TRUE(other.ok()) << other.failure;
+    const unsigned long found = viewer.window;
+    viewer.window = found + 0x100000;  // no window of the server's has this id
+    EXPECT_FALSE(closeWindow(viewer));
+    EXPECT_EQ(processWideXErrors, 0);
+    EXPECT_TRUE(closeWindow(other));
+    viewer.window = found;
+    EXPECT_TRUE(closeWindow(viewer));
+    XSetErrorHandler(nullptr);
 }
 
 struct StartFailure {
@@ -127,6 +161,8 @@ void PrintTo(const StartFailure& c, std::ostream* os) { *os << c.name; }
 const StartFailure startFailures[] = {
     {"ProgramEndsWithStatusZero", "true", "Quorvane Program", "the viewer ended: exit status 0"},
     {"ProgramCannotRun", "/nonexistent/quorvane", "Quorvane Program", "the viewer ended: exit status 127"},
+    // Its output is cut at the bound, where its writes fail: it ends, having filled no memory.
+    {"ProgramNeverStopsWriting", "yes", "Quorvane Program", "the viewer ended: exit status 1"},
     {"WindowHasAnotherTitle", "", "Quorvane Programm",
      "the program's window is titled \"Quorvane Program\", not \"Quorvane Programm\""},
 };
@@ -171,7 +207,7 @@ TEST_P(DriverWaits, GiveUpAtOnceWhenTheProgramOrTheServerHasEndedAndSayWhy) {
     ASSERT_EQ(kill(victim, SIGKILL), 0);
     siginfo_t info{};
     ASSERT_EQ(waitid(P_PID, static_cast<id_t>(victim), &info, WEXITED | WNOWAIT), 0);
-    ASSERT_TRUE(pressKeys(viewer, parseKeys("N")) || GetParam().killServer);
+    ASSERT_TRUE(pressKeys(viewer, {XK_N}) || GetParam().killServer);
 
     const std::string reason = GetParam().reason;
     EXPECT_FALSE(waitUntilDrawn(viewer));

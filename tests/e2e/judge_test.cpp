@@ -145,7 +145,7 @@ void addYellowOnAnAxis(Picture& p, const WindowPoint& origin, const Stipple&) {
 
 // The dotted faults are made from the dots the real picture shows, so they follow the pattern.
 const Tampering tamperings[] = {
-    {"held against a quarter turn", noChange, "solid z: gap", valuesAfter(parseKeys("N"))},
+    {"held against a quarter turn", noChange, "solid z: gap", valuesAfter(typedKeys("N"))},
     {"red and green swapped", swapRedAndGreen, "solid x: gap", {}},
     {"moved three pixels right", moveThreePixelsRight, "solid y: gap", {}},
     {"dotted green half drawn solid", drawDottedSolid, "dotted x: lit between its runs", {}},
@@ -199,7 +199,7 @@ private:
 TEST_F(ReferenceDrawing, ShowsTheModelsProjectedHalvesAtTheStartAndTurned) {
     for (const char* keys : {"", "N", "M"}) {
         SCOPED_TRACE(keys);
-        const model::Values values = valuesAfter(parseKeys(keys));
+        const model::Values values = valuesAfter(typedKeys(keys));
         const Picture picture = drawn(values, {});
         ASSERT_EQ(picture.width, 600);
         const Judgement judgement = judgePicture(picture, values);
@@ -239,11 +239,11 @@ TEST(PictureJudge, NamesTheActualAndOverlayFilesItWritesOnFailure) {
 
 TEST(PictureJudge, ClipsToTheViewVolume) {
     // Eye 0.8 from the origin: the z axis's solid half reaches behind the eye and is cut at the near plane.
-    const auto close = model::projectHalves(valuesAfter(parseKeys("l*80")), 600, 600);
+    const auto close = model::projectHalves(valuesAfter(typedKeys("l*80")), 600, 600);
     EXPECT_TRUE(close[2].visible);
     EXPECT_FALSE(close[3].startsAtFirstVertex) << "the dotted x half begins outside the window";
     // Everything more than 100 from the eye: nothing visible.
-    for (const model::ProjectedHalf& s : model::projectHalves(valuesAfter(parseKeys("L*500")), 600, 600)) {
+    for (const model::ProjectedHalf& s : model::projectHalves(valuesAfter(typedKeys("L*500")), 600, 600)) {
         EXPECT_FALSE(s.visible) << s.axis->name;
     }
 }

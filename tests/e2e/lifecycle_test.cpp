@@ -114,7 +114,7 @@ TEST_F(Lifecycle, AFloodOfTwoThousandKeysLosesNoneAndTheNextKeyIsAnswered) {
     // The same end reached by a short sequence in another viewer: the same single-precision values.
     Viewer reference;
     ASSERT_TRUE(reference.ok()) << reference.failure;
-    ASSERT_TRUE(pressKeys(reference, parseKeys(std::vector<std::string>{"Right*100", "NNNN", xTwin, zTwin})));
+    ASSERT_TRUE(pressKeys(reference, typedKeys(std::vector<std::string>{"Right*100", "NNNN", xTwin, zTwin})));
     const Picture expected = readPictureWhenDrawn(reference);
 
     ASSERT_NO_FATAL_FAILURE(start());
@@ -129,7 +129,7 @@ TEST_F(Lifecycle, AFloodOfTwoThousandKeysLosesNoneAndTheNextKeyIsAnswered) {
 
     // Timed for the record only: the bound is the generous one of every wait.
     const auto sent = std::chrono::steady_clock::now();
-    ASSERT_TRUE(pressKeys(*viewer, parseKeys("o")));
+    ASSERT_TRUE(pressKeys(*viewer, typedKeys("o")));
     // Counted from the key on: the frame may come before this wait begins.
     EXPECT_TRUE(waitUntilDrawn(*viewer)) << "no frame after the next key";
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();

@@ -42,14 +42,14 @@ const KeyCase keyCases[] = {
     {"ArrowRight", {"Right*20"}, AlsoExpect::nothingMore},
     {"ArrowsLeftAndUp", {"Left*15", "Up*25"}, AlsoExpect::nothingMore},
     {"ArrowDown", {"Down*30"}, AlsoExpect::nothingMore},
-    {"PageUpMovesAway", {"PageUp*40"}, AlsoExpect::nothingMore},
-    {"PageDownMovesCloser", {"PageDown*60"}, AlsoExpect::nothingMore},
+    {"PageUpMovesAway", {"Page_Up*40"}, AlsoExpect::nothingMore},
+    {"PageDownMovesCloser", {"Page_Down*60"}, AlsoExpect::nothingMore},
     {"RightAfterQuarterTurnMovesAlongWorldMinusZ", {"N", "Right*30"}, AlsoExpect::originAtCentre},
     {"ResetWithSmallO",
-     {"NBMXyZ*7", "J*5k*3L*4", "Right*5", "PageUp*3", "Up*2", "o"},
+     {"NBMXyZ*7", "J*5k*3L*4", "Right*5", "Page_Up*3", "Up*2", "o"},
      AlsoExpect::theStartPicture},
     {"ResetWithCapitalO",
-     {"mmxY*9", "K*6j*2", "l*30", "Left*7", "PageDown*4", "O"},
+     {"mmxY*9", "K*6j*2", "l*30", "Left*7", "Page_Down*4", "O"},
      AlsoExpect::theStartPicture},
 };
 
@@ -60,7 +60,7 @@ TEST_P(KeySequence, ShowsTheAxesWhereTheKeysPutThem) {
     ASSERT_NO_FATAL_FAILURE(start());
     const Picture start = picture();
     ASSERT_NO_FATAL_FAILURE(type(c.keys));
-    const model::Values values = valuesAfter(parseKeys(c.keys));
+    const model::Values values = valuesAfter(typedKeys(c.keys));
     EXPECT_TRUE(showsAxes(values));
     switch (c.also) {
         case AlsoExpect::nothingMore:

@@ -33,9 +33,7 @@ void ViewerTest::TearDown() {
 }
 
 void ViewerTest::type(const std::vector<std::string>& words) {
-    std::string error;
-    const std::vector<Keysym> keys = parseKeys(words, &error);
-    ASSERT_TRUE(error.empty()) << error;
+    const std::vector<Keysym> keys = typedKeys(words);
     if (keys.empty()) {
         return;
     }

@@ -18,7 +18,7 @@ protected:
     void start(const ViewerOptions& options = ViewerOptions{});
     void TearDown() override;
 
-    // Types the key words (driver.h's parseKeys) and waits until they are drawn.
+    // Types the key words (expected.h's typedKeys) and waits until they are drawn.
     void type(const std::vector<std::string>& words);
 
     // Holds the window's picture, the frame the program drew last, pixel for pixel against the

@@ -60,7 +60,7 @@ TEST_P(CommandLine, OpensTheUsualWindowAndPicture) {
     EXPECT_EQ(windowTitle(*viewer), "Quorvane Program");
     EXPECT_TRUE(showsAxes({}));
     ASSERT_NO_FATAL_FAILURE(type({"N"}));
-    EXPECT_TRUE(showsAxes(valuesAfter(parseKeys("N"))));
+    EXPECT_TRUE(showsAxes(valuesAfter(typedKeys("N"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::ValuesIn(commandLineCases),
@@ -73,12 +73,12 @@ const char* const unboundKeys[] = {"0123456789", "space",  "Escape", "F1",     "
 TEST_F(Window, KeysWithoutABindingChangeNothingAndEndNothing) {
     ASSERT_NO_FATAL_FAILURE(start());
     // Away from the start, so that a key that reset everything would show too.
-    const std::vector<std::string> setUp = {"NX*5", "Right*3", "PageDown", "J"};
+    const std::vector<std::string> setUp = {"NX*5", "Right*3", "Page_Down", "J"};
     ASSERT_NO_FATAL_FAILURE(type(setUp));
     const Picture before = picture();
     for (const char* key : unboundKeys) {
         SCOPED_TRACE(key);
-        for (const Keysym keysym : parseKeys(key)) {
+        for (const Keysym keysym : typedKeys(key)) {
             const std::optional<model::Key> glutKey = glutKeyFor(keysym);
             ASSERT_TRUE(!glutKey || model::ruleFor(*glutKey) == nullptr) << "bound in the model";
         }
@@ -89,7 +89,7 @@ TEST_F(Window, KeysWithoutABindingChangeNothingAndEndNothing) {
     ASSERT_NO_FATAL_FAILURE(type({"M"}));
     std::vector<std::string> all = setUp;
     all.push_back("M");
-    EXPECT_TRUE(showsAxes(valuesAfter(parseKeys(all))));
+    EXPECT_TRUE(showsAxes(valuesAfter(typedKeys(all))));
 }
 
 struct ResizeCase {

@@ -21,7 +21,7 @@ constexpr int memcheckErrorStatus = 99;
 
 // Keys the viewer binds nothing to.
 std::vector<Keysym> unboundKeys() {
-    return parseKeys(
+    return typedKeys(
         std::vector<std::string>{"F1", "Home", "End", "Insert", "Escape", "space", "Tab", "09aq+"});
 }
 
@@ -36,8 +36,8 @@ std::vector<Keysym> mixedKeys() {
         }
     }
     for (const std::vector<Keysym>& more :
-         {parseKeys("l*80"), unboundKeys(),
-          parseKeys(std::vector<std::string>{"XYZ*20", "JK*10", "O", "NBl*3", "Right*20"})}) {
+         {typedKeys("l*80"), unboundKeys(),
+          typedKeys(std::vector<std::string>{"XYZ*20", "JK*10", "O", "NBl*3", "Right*20"})}) {
         keys.insert(keys.end(), more.begin(), more.end());
     }
     return keys;

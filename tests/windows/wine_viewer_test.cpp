@@ -97,9 +97,9 @@ void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 const KeyCase keyCases[] = {
     {"QuarterTurnsAboutYAndX", {"NB"}, false},
     {"FineTurnsAboutAllThree", {"X*10", "y*6", "Z*4"}, false},
-    {"MovesAlongTheAxes", {"Left*10", "Up*5", "PageUp*5"}, false},
+    {"MovesAlongTheAxes", {"Left*10", "Up*5", "Page_Up*5"}, false},
     {"EyeToTheRightAndUp", {"J*10", "K*5"}, false},
-    {"ResetAfterTurnsMovesAndEye", {"NB", "X*10", "Left*10", "PageDown*4", "J*10", "l*3", "o"}, true},
+    {"ResetAfterTurnsMovesAndEye", {"NB", "X*10", "Left*10", "Page_Down*4", "J*10", "l*3", "o"}, true},
 };
 
 class WineKeySequence : public WineViewer, public ::testing::WithParamInterface<KeyCase> {};
@@ -108,14 +108,14 @@ TEST_P(WineKeySequence, ShowsTheAxesWhereTheKeysPutThemAsTheLinuxViewerDoes) {
     const KeyCase& c = GetParam();
     const Picture start = picture();
     ASSERT_NO_FATAL_FAILURE(type(c.keys));
-    EXPECT_TRUE(showsAxes(valuesAfter(parseKeys(c.keys))));
+    EXPECT_TRUE(showsAxes(valuesAfter(typedKeys(c.keys))));
     if (c.backAtTheStart) {
         EXPECT_EQ(differingPixels(shown, start), 0) << savePicture(currentTestName() + "-actual", shown);
     }
 
     Viewer linuxViewer;
     ASSERT_TRUE(linuxViewer.ok()) << linuxViewer.failure;
-    ASSERT_TRUE(pressKeys(linuxViewer, parseKeys(c.keys)));
+    ASSERT_TRUE(pressKeys(linuxViewer, typedKeys(c.keys)));
     const Picture linuxPicture =
         waitForPicture(linuxViewer, [&](const Picture& p) { return samePicture(p, shown); });
     EXPECT_EQ(differingPixels(shown, linuxPicture), 0)

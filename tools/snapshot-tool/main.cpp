@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness/driver.h"
+#include "tools/snapshot-tool/key_words.h"
 
 namespace {
 // The largest window side that X takes (its coordinates are signed 16-bit numbers).
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
         }
     }
     std::string error;
-    const std::vector<Keysym> keys = parseKeys(words, &error);
+    const std::vector<Keysym> keys = parseKeyWords(words, error);
     if (!error.empty()) {
         return usageError(error);
     }

@@ -1,0 +1,69 @@
+// The end-to-end driver's own X connection and the bounded waits on it, which the driver's other
+// parts (process, window, keys, readback) share. Private to the driver: callers include driver.h.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness/driver.h"
+
+struct ViewerConnection {
+    Display* display = nullptr;
+    bool lost = false;  // Xlib met a fatal I/O error: the server has gone
+    int lastError = 0;  // the error code of the last X error on this connection; 0 when cleared
+    int damageEventBase = 0;
+    Damage damage = 0;
+    std::vector<std::chrono::steady_clock::time_point> frames;  // when each was taken in
+    ActionMark mark;
+    Atom wmProtocols = 0;
+    Atom wmDeleteWindow = 0;
+};
+
+namespace driver {
+using Clock = std::chrono::steady_clock;
+
+// Connects to the private server, checks its XTEST and DAMAGE extensions and notes this
+// connection's X errors in c.lastError instead of ending the process. Returns why it failed, or "".
+std::string openConnection(ViewerConnection& c, const std::string& displayName, bool watchRoot);
+void closeConnection(ViewerConnection& c);
+bool usable(const ViewerConnection& c);
+
+Clock::time_point deadlineAfter(double seconds);
+double secondsUntil(Clock::time_point deadline);
+std::string timedOut(double seconds);
+
+// Handles the events queued on the connection, waiting up to `seconds` for one.
+void pumpEvents(Viewer& viewer, double seconds);
+// Starts counting frames afresh: what the program draws from now on answers the next action.
+void mark(Viewer& viewer);
+// Why nothing more can come from the program: the X server or the program has ended. Empty while
+// both run.
+std::string hopeless(Viewer& viewer);
+
+// Pumps events until `condition` holds, the deadline passes or the program or the server ends;
+// viewer.waitFailure says which of the last two ended it. Nothing the program showed counts once it
+// or its server has ended.
+template <typename Condition>
+bool waitFor(Viewer& viewer, double seconds, Condition condition) {
+    const auto deadline = deadlineAfter(seconds);
+    for (;;) {
+        viewer.waitFailure = hopeless(viewer);
+        if (!viewer.waitFailure.empty()) {
+            return false;
+        }
+        if (condition()) {
+            return true;
+        }
+        if (Clock::now() >= deadline) {
+            viewer.waitFailure = timedOut(seconds);
+            return false;
+        }
+        pumpEvents(viewer, std::min(0.01, std::max(0.0, secondsUntil(deadline))));
+    }
+}
+}  // namespace driver

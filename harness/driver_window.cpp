@@ -1,0 +1,255 @@
+// The end-to-end driver's window side: finding the program's window on the private server, reading
+// its geometry, visual and title, and a window manager's doings (move, resize, close, expose).
+#include "harness/driver_window.h"
+
+#include <GL/glx.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+
+#include "harness/driver_connection.h"
+
+namespace driver {
+namespace {
+std::string fetchName(Display* display, Window window) {
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+bool isViewable(Display* display, Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+// The viewable top-level window titled `title`, or 0. On the private server every top-level window
+// is the program's, so another viewable one is the program's window under the wrong title, which
+// `otherTitle` is then set to.
+Window findViewableWindow(Display* display, const std::string& title, std::string& otherTitle) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+            if (!isViewable(display, children[i])) {
+                continue;
+            }
+            const std::string name = fetchName(display, children[i]);
+            if (name == title) {
+                found = children[i];
+            } else {
+                otherTitle = name;
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+    }
+    return found;
+}
+
+bool fullyOnScreen(const WindowGeometry& g, int screenWidth, int screenHeight) {
+    return g.x >= 0 && g.y >= 0 && g.x + g.width <= screenWidth && g.y + g.height <= screenHeight;
+}
+
+// Waits until `condition` holds for the window's geometry.
+template <typename Condition>
+bool waitForGeometry(Viewer& viewer, Condition condition) {
+    return waitFor(viewer, viewer.options.timeoutSeconds, [&] {
+        WindowGeometry g;
+        return geometryOf(*viewer.connection, viewer.window, g) && condition(g);
+    });
+}
+
+bool moveWindow(Viewer& viewer, int x, int y) {
+    ViewerConnection& c = *viewer.connection;
+    mark(viewer);
+    XMoveWindow(c.display, viewer.window, x, y);
+    XSync(c.display, False);
+    return waitForGeometry(viewer, [&](const WindowGeometry& g) { return g.x == x && g.y == y; });
+}
+
+// Asks the program to draw its window again (an Expose, as uncovering it would send).
+void requestRedraw(Viewer& viewer) {
+    ViewerConnection& c = *viewer.connection;
+    mark(viewer);
+    XClearArea(c.display, viewer.window, 0, 0, 0, 0, True);
+    XSync(c.display, False);
+}
+
+// The window-finding part of start-up: fails at once when the program ends or shows its window
+// under another title.
+bool findWindow(Viewer& viewer) {
+    ViewerConnection& c = *viewer.connection;
+    const std::string& title = viewer.options.windowTitle;
+    std::string otherTitle;
+    const bool found = waitFor(viewer, viewer.options.timeoutSeconds, [&] {
+        if (!viewer.options.watchFromCreation) {
+            viewer.window = findViewableWindow(c.display, title, otherTitle);
+            return viewer.window != 0 || !otherTitle.empty();
+        }
+        return viewer.window != 0 && isViewable(c.display, viewer.window);
+    });
+    if (found && viewer.options.watchFromCreation && fetchName(c.display, viewer.window) != title) {
+        otherTitle = fetchName(c.display, viewer.window);
+    }
+    if (found && otherTitle.empty()) {
+        return true;
+    }
+    viewer.failure = found ? "the program's window is titled \"" + otherTitle + "\", not \"" + title + "\""
+                           : "no viewable window titled \"" + title + "\": " + viewer.waitFailure;
+    viewer.window = 0;
+    return false;
+}
+}  // namespace
+
+bool geometryOf(ViewerConnection& c, Window window, WindowGeometry& geometry) {
+    Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    c.lastError = 0;
+    if (XGetGeometry(c.display, window, &root, &x, &y, &width, &height, &border, &depth) == 0) {
+        return false;
+    }
+    if (XTranslateCoordinates(c.display, window, root, 0, 0, &x, &y, &child) == 0) {
+        return false;
+    }
+    geometry = {x, y, static_cast<int>(width), static_cast<int>(height)};
+    return c.lastError == 0;
+}
+
+void meetWindow(Viewer& viewer) {
+    ViewerConnection& c = *viewer.connection;
+    const ViewerOptions& options = viewer.options;
+    if (!findWindow(viewer)) {
+        return;
+    }
+    geometryOf(c, viewer.window, viewer.openedAt);
+    if (c.damage == 0) {
+        c.damage = XDamageCreate(c.display, viewer.window, XDamageReportRawRectangles);
+    }
+    XSetInputFocus(c.display, viewer.window, RevertToPointerRoot, CurrentTime);
+    const WindowGeometry& at = viewer.openedAt;
+    if (!fullyOnScreen(at, options.screenWidth, options.screenHeight) &&
+        !moveWindow(viewer, std::max(0, std::min(at.x, options.screenWidth - at.width)),
+                    std::max(0, std::min(at.y, options.screenHeight - at.height)))) {
+        viewer.failure = "the window could not be moved on-screen: " + viewer.waitFailure;
+        return;
+    }
+    requestRedraw(viewer);
+    if (!waitUntilDrawn(viewer)) {
+        viewer.failure = "the program never drew its window: " + viewer.waitFailure;
+    }
+}
+}  // namespace driver
+
+WindowGeometry windowGeometry(Viewer& viewer) {
+    WindowGeometry geometry;
+    if (driver::usable(*viewer.connection) && viewer.window != 0) {
+        driver::geometryOf(*viewer.connection, viewer.window, geometry);
+    }
+    return geometry;
+}
+
+WindowVisual windowVisual(Viewer& viewer) {
+    WindowVisual v;
+    Display* display = viewer.connection->display;
+    XWindowAttributes attributes;
+    if (!driver::usable(*viewer.connection) ||
+        XGetWindowAttributes(display, viewer.window, &attributes) == 0) {
+        return v;
+    }
+    XVisualInfo wanted{};
+    wanted.visualid = XVisualIDFromVisual(attributes.visual);
+    int count = 0;
+    XVisualInfo* info = XGetVisualInfo(display, VisualIDMask, &wanted, &count);
+    if (info == nullptr || count < 1) {
+        return v;
+    }
+    v.visualId = info->visualid;
+    v.depth = info->depth;
+    v.trueColor = info->c_class == TrueColor;
+    auto get = [&](int attribute) {
+        int value = 0;
+        return glXGetConfig(display, info, attribute, &value) == 0 ? value : 0;
+    };
+    v.glCapable = get(GLX_USE_GL) != 0;
+    v.rgba = get(GLX_RGBA) != 0;
+    v.doubleBuffered = get(GLX_DOUBLEBUFFER) != 0;
+    v.stereo = get(GLX_STEREO) != 0;
+    v.redBits = get(GLX_RED_SIZE);
+    v.greenBits = get(GLX_GREEN_SIZE);
+    v.blueBits = get(GLX_BLUE_SIZE);
+    v.alphaBits = get(GLX_ALPHA_SIZE);
+    v.depthBits = get(GLX_DEPTH_SIZE);
+    v.stencilBits = get(GLX_STENCIL_SIZE);
+    v.accumRedBits = get(GLX_ACCUM_RED_SIZE);
+    v.auxBuffers = get(GLX_AUX_BUFFERS);
+    XFree(info);
+    return v;
+}
+
+std::string windowTitle(Viewer& viewer) {
+    if (!driver::usable(*viewer.connection) || viewer.window == 0) {
+        return {};
+    }
+    return driver::fetchName(viewer.connection->display, viewer.window);
+}
+
+std::vector<TopLevelWindow> topLevelWindows(Viewer& viewer) {
+    std::vector<TopLevelWindow> windows;
+    Display* display = viewer.connection->display;
+    if (!driver::usable(*viewer.connection)) {
+        return windows;
+    }
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count; ++i) {
+            windows.push_back({children[i], driver::fetchName(display, children[i]),
+                               driver::isViewable(display, children[i])});
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+    }
+    return windows;
+}
+
+bool resizeWindow(Viewer& viewer, int width, int height) {
+    ViewerConnection& c = *viewer.connection;
+    if (!driver::usable(c) || viewer.window == 0 || width < 1 || height < 1) {
+        return false;
+    }
+    driver::mark(viewer);
+    XResizeWindow(c.display, viewer.window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(c.display, False);
+    return driver::waitForGeometry(
+               viewer, [&](const WindowGeometry& g) { return g.width == width && g.height == height; }) &&
+           waitUntilDrawn(viewer);
+}
+
+bool closeWindow(Viewer& viewer) {
+    ViewerConnection& c = *viewer.connection;
+    if (!driver::usable(c) || viewer.window == 0) {
+        return false;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = viewer.window;
+    event.xclient.message_type = c.wmProtocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(c.wmDeleteWindow);
+    event.xclient.data.l[1] = CurrentTime;
+    c.lastError = 0;
+    viewer.endExpected = true;
+    const Status sent = XSendEvent(c.display, viewer.window, False, NoEventMask, &event);
+    XSync(c.display, False);
+    return sent != 0 && c.lastError == 0;
+}
