@@ -33,6 +33,8 @@ const NamedKey namedKeys[] = {
     {XK_Return, model::character('\r')},
     {XK_BackSpace, model::character('\b')},
     {XK_Delete, model::character(127)},
+    {XK_KP_Add, model::character('+')},
+    {XK_Shift_L, model::specialKey(model::keyShiftLeft)},
 };
 
 bool isPrintable(Keysym keysym) { return keysym >= XK_space && keysym <= XK_asciitilde; }
@@ -91,6 +93,8 @@ Keysym keysymFor(model::Key key) {
                                     [&](const NamedKey& k) { return k.key == key; });
     return named == std::end(namedKeys) ? 0 : named->keysym;
 }
+
+bool answeredWithAFrame(Keysym keysym) { return glutKeyFor(keysym).has_value(); }
 
 model::Values valuesAfter(const std::vector<Keysym>& keys, model::Values start) {
     for (const Keysym keysym : keys) {

@@ -11,10 +11,14 @@
 
 // The key GLUT hands the program for an X keysym: printable ASCII as that character, Escape, Tab,
 // Return, BackSpace and Delete as their control characters, the arrow, page, Home, End, Insert and
-// function keys as GLUT's special-key codes; no key for any other keysym.
+// function keys and the left Shift key as GLUT's special-key codes, the keypad's + as '+'; no key
+// for any other keysym.
 std::optional<model::Key> glutKeyFor(Keysym keysym);
 // The keysym that types `key`; 0 when no keysym does.
 Keysym keysymFor(model::Key key);
+// Whether the program answers a press of the keysym with a frame: it posts a redisplay from every
+// key GLUT reports to it, bound or not (typeKeys' `answered`).
+bool answeredWithAFrame(Keysym keysym);
 
 // Key words as the tests write them: an X key name as XStringToKeysym takes it ("Right", "Page_Up",
 // "F1") or else characters typed one by one, either ending in *COUNT to repeat it ("Right*20",

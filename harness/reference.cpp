@@ -1,26 +1,18 @@
-// The reference drawing run as a second client of the viewer's X server: its window is the first
-// top-level window created after it starts, its first frame the first damage reported on it.
+// The reference drawing run by the driver as a second program on the viewer's X server, watched
+// from its window's creation: its first frame is the picture.
 #include "harness/reference.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/Xdamage.h>
-#include <poll.h>
-
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "harness/driver.h"
-#include "harness/x_picture.h"
 
 #ifndef QUORVANE_REFERENCE
 #define QUORVANE_REFERENCE "quorvane_reference"
 #endif
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
 std::string exactly(float value) {
     char text[32];
     std::snprintf(text, sizeof text, "%a", static_cast<double>(value));
@@ -37,67 +29,26 @@ std::vector<std::string> argumentsFor(const ReferenceRequest& r, int screenWidth
             "--values",  values,
             "--stipple", std::to_string(r.pattern) + "," + std::to_string(r.factor)};
 }
-
-struct ClosedDisplay {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
 }  // namespace
 
-Picture drawReference(const std::string& displayName, const ReferenceRequest& request, double timeoutSeconds,
-                      std::string* failure) {
-    std::string why;
-    const auto fail = [&](const std::string& reason) {
-        if (failure != nullptr) {
-            *failure = "the reference drawing: " + reason;
-        }
-        return Picture{};
-    };
-    const std::unique_ptr<Display, ClosedDisplay> display(XOpenDisplay(displayName.c_str()));
-    if (!display) {
-        return fail("cannot connect to " + displayName);
-    }
-    Display* d = display.get();
-    int damageEvent = 0, damageError = 0;
-    if (!XDamageQueryExtension(d, &damageEvent, &damageError)) {
-        return fail("the X server lacks DAMAGE");
-    }
-    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
-    XSync(d, False);
-
+Picture drawReference(const std::string& displayName, int screenWidth, int screenHeight,
+                      const ReferenceRequest& request, double timeoutSeconds, std::string* failure) {
     ViewerOptions options;
     options.program = QUORVANE_REFERENCE;
-    options.arguments = argumentsFor(request, DisplayWidth(d, DefaultScreen(d)));
+    options.arguments = argumentsFor(request, screenWidth);
     options.startDisplay = false;
-    options.waitForWindow = false;
-    options.setEnvironment = {{"DISPLAY", displayName}};
-    Viewer reference(options);
+    options.joinDisplay = displayName;
+    options.screenWidth = screenWidth;
+    options.screenHeight = screenHeight;
+    options.watchFromCreation = true;
+    options.windowTitle = "Quorvane Reference";
+    options.timeoutSeconds = timeoutSeconds;
+    const Viewer reference(options);
     if (!reference.ok()) {
-        return fail(reference.failure);
+        if (failure != nullptr) {
+            *failure = "the reference drawing: " + reference.failure;
+        }
+        return {};
     }
-    const auto deadline = Clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    Window window = 0;
-    while (Clock::now() < deadline) {
-        if (!isRunning(reference)) {
-            return fail("ended: " + describe(reference.status) + "\n" + capturedStderr(reference));
-        }
-        if (XPending(d) == 0) {
-            pollfd fd{ConnectionNumber(d), POLLIN, 0};
-            poll(&fd, 1, 10);
-            continue;
-        }
-        XEvent event;
-        XNextEvent(d, &event);
-        if (event.type == CreateNotify && window == 0 && event.xcreatewindow.parent == DefaultRootWindow(d)) {
-            window = event.xcreatewindow.window;
-            XDamageCreate(d, window, XDamageReportRawRectangles);
-        } else if (window != 0 && event.type == damageEvent + XDamageNotify &&
-                   reinterpret_cast<const XDamageNotifyEvent&>(event).drawable == window &&
-                   !reinterpret_cast<const XDamageNotifyEvent&>(event).more) {
-            Picture picture = readDrawable(d, window, 0, 0, request.width, request.height);
-            if (!picture.pixels.empty()) {
-                return picture;
-            }
-        }
-    }
-    return fail("no frame within " + std::to_string(timeoutSeconds) + " s");
+    return reference.firstFrame;
 }

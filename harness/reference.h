@@ -17,8 +17,9 @@ struct ReferenceRequest {
     int factor = model::stippleFactor;
 };
 
-// The reference's window opens at the right-hand edge of the screen, so that it does not overlap a
-// viewer window at the left of a screen twice its width. Waits (bounded by `timeoutSeconds`) for
-// its first frame and ends it; on failure returns an empty picture and says why in `failure`.
-Picture drawReference(const std::string& displayName, const ReferenceRequest& request, double timeoutSeconds,
-                      std::string* failure = nullptr);
+// The reference's window opens at the right-hand edge of the screen (of the size given), so that
+// it does not overlap a viewer window at the left of a screen twice its width. Waits (bounded by
+// `timeoutSeconds`) for its first frame and ends it; on failure returns an empty picture and says
+// why in `failure`.
+Picture drawReference(const std::string& displayName, int screenWidth, int screenHeight,
+                      const ReferenceRequest& request, double timeoutSeconds, std::string* failure = nullptr);

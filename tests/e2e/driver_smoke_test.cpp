@@ -28,14 +28,16 @@ TEST(Driver, StartsTheProgramOnAPrivateDisplayAndFindsItsWindowOnScreen) {
     EXPECT_EQ(picture.width, g.width);
     EXPECT_EQ(picture.height, g.height);
     EXPECT_FALSE(allBlack(picture));
+    EXPECT_EQ(viewer.firstFrame.width, 600) << "the first frame is read whole, also off the screen";
+    EXPECT_FALSE(allBlack(viewer.firstFrame));
 }
 
 TEST(Driver, KeysChangeThePictureAndTheProgramDrawsAgainAfterEach) {
     Viewer viewer;
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
     const Picture start = readPicture(viewer);
-    ASSERT_TRUE(pressKeys(viewer, {XK_N}));
-    ASSERT_TRUE(waitUntilDrawn(viewer));
+    // freeglut reports every key pressed here to the program, Shift too, and it draws again for each.
+    ASSERT_TRUE(typeKeys(viewer, {XK_N}, [](Keysym) { return true; })) << viewer.waitFailure;
     const Picture turned = readPicture(viewer);
     EXPECT_FALSE(samePicture(start, turned));
     ASSERT_TRUE(pressKeys(viewer, {XK_n}));

@@ -185,7 +185,8 @@ protected:
         request.pattern = stipple.pattern;
         request.factor = stipple.factor;
         std::string failure;
-        Picture picture = drawReference(display_.name, request, ViewerOptions{}.timeoutSeconds, &failure);
+        Picture picture =
+            drawReference(display_.name, 1280, 1024, request, ViewerOptions{}.timeoutSeconds, &failure);
         EXPECT_TRUE(failure.empty()) << failure;
         return picture;
     }

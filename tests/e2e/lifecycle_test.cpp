@@ -114,8 +114,10 @@ TEST_F(Lifecycle, AFloodOfTwoThousandKeysLosesNoneAndTheNextKeyIsAnswered) {
     // The same end reached by a short sequence in another viewer: the same single-precision values.
     Viewer reference;
     ASSERT_TRUE(reference.ok()) << reference.failure;
-    ASSERT_TRUE(pressKeys(reference, typedKeys(std::vector<std::string>{"Right*100", "NNNN", xTwin, zTwin})));
-    const Picture expected = readPictureWhenDrawn(reference);
+    ASSERT_TRUE(typeKeys(reference, typedKeys(std::vector<std::string>{"Right*100", "NNNN", xTwin, zTwin}),
+                         answeredWithAFrame))
+        << reference.waitFailure;
+    const Picture expected = readPicture(reference);
 
     ASSERT_NO_FATAL_FAILURE(start());
     const Picture start = picture();
@@ -129,13 +131,10 @@ TEST_F(Lifecycle, AFloodOfTwoThousandKeysLosesNoneAndTheNextKeyIsAnswered) {
 
     // Timed for the record only: the bound is the generous one of every wait.
     const auto sent = std::chrono::steady_clock::now();
-    ASSERT_TRUE(pressKeys(*viewer, typedKeys("o")));
-    // Counted from the key on: the frame may come before this wait begins.
-    EXPECT_TRUE(waitUntilDrawn(*viewer)) << "no frame after the next key";
+    ASSERT_TRUE(typeKeys(*viewer, typedKeys("o"), answeredWithAFrame)) << "no frame after the next key";
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
     RecordProperty("next_key_answered_ms", std::to_string(static_cast<int>(seconds * 1000)));
-    const Picture answered = waitForPicture(*viewer, [&](const Picture& p) { return samePicture(p, start); });
-    EXPECT_EQ(differingPixels(answered, start), 0) << "the key after the flood was not answered";
+    EXPECT_EQ(differingPixels(picture(), start), 0) << "the key after the flood was not answered";
     EXPECT_TRUE(isRunning(*viewer));
 }
 }  // namespace

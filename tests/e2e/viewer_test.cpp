@@ -17,6 +17,7 @@ void ViewerTest::start(const ViewerOptions& options) {
     withRoom.screenWidth = std::max(options.screenWidth, 2048);
     viewer = std::make_unique<Viewer>(withRoom);
     ASSERT_TRUE(viewer->ok()) << viewer->failure;
+    EXPECT_TRUE(showedAxes(viewer->firstFrame, viewer->openedAt, {}, "first-frame"));
 }
 
 void ViewerTest::TearDown() {
@@ -37,9 +38,8 @@ void ViewerTest::type(const std::vector<std::string>& words) {
     if (keys.empty()) {
         return;
     }
-    ASSERT_TRUE(pressKeys(*viewer, keys)) << "a key is missing from the X server's keymap";
-    ASSERT_TRUE(waitUntilDrawn(*viewer))
-        << "the program did not draw after the keys: " << viewer->waitFailure;
+    ASSERT_TRUE(typeKeys(*viewer, keys, answeredWithAFrame))
+        << "the program did not answer every key with a frame: " << viewer->waitFailure;
 }
 
 namespace {
@@ -63,22 +63,28 @@ Picture ViewerTest::reference(const model::Values& values, int width, int height
     request.width = width;
     request.height = height;
     std::string failure;
-    Picture drawn = drawReference(viewer->server.name, request, viewer->options.timeoutSeconds, &failure);
+    Picture drawn =
+        drawReference(viewer->server.name, viewer->options.screenWidth, viewer->options.screenHeight, request,
+                      viewer->options.timeoutSeconds, &failure);
     EXPECT_TRUE(failure.empty()) << failure;
     return drawn;
 }
 
 ::testing::AssertionResult ViewerTest::showsAxes(const model::Values& values, const std::string& label) {
     shown = readPicture(*viewer);
+    return showedAxes(shown, windowGeometry(*viewer), values, label);
+}
+
+::testing::AssertionResult ViewerTest::showedAxes(const Picture& picture, const WindowGeometry& at,
+                                                  const model::Values& values, const std::string& label) {
     const std::string name = currentTestName() + (label.empty() ? "" : "-" + label);
-    const Picture expected =
-        offScreenBlack(reference(values, shown.width, shown.height), windowGeometry(*viewer),
-                       viewer->options.screenWidth, viewer->options.screenHeight);
+    const Picture expected = offScreenBlack(reference(values, picture.width, picture.height), at,
+                                            viewer->options.screenWidth, viewer->options.screenHeight);
     if (std::getenv("QUORVANE_E2E_KEEP_PICTURES") != nullptr) {
-        savePicture(name + "-actual", shown);
+        savePicture(name + "-actual", picture);
         savePicture(name + "-reference", expected);
     }
-    const std::string report = compareWithReference(name, shown, expected, values);
+    const std::string report = compareWithReference(name, picture, expected, values);
     if (report.empty()) {
         return ::testing::AssertionSuccess();
     }

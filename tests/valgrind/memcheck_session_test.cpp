@@ -89,13 +89,11 @@ TEST(Memcheck, AWholeSessionHasNoErrorAndLosesNoMemoryOfOurs) {
     options.unsetEnvironment = driverEnvironmentNames();
     options.setEnvironment = {{"GALLIUM_DRIVER", "softpipe"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
     options.timeoutSeconds = 600;
-    options.quietSeconds = 2;
     Viewer viewer(options);
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
 
+    // The program takes its events in order: the frame at the new size follows every key.
     ASSERT_TRUE(pressKeys(viewer, keys));
-    ASSERT_TRUE(waitUntilDrawn(viewer)) << "no frame after the keys: " << viewer.waitFailure << "\n"
-                                        << capturedStderr(viewer);
     ASSERT_TRUE(resizeWindow(viewer, 900, 500)) << "not resized and drawn: " << viewer.waitFailure << "\n"
                                                 << capturedStderr(viewer);
     ASSERT_TRUE(closeWindow(viewer));
