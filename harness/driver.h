@@ -60,7 +60,8 @@ struct ViewerOptions {
     // gives up at once when the program's window has another title), gives it the input focus,
     // waits for the first frame the program draws by itself and reads it (Viewer::firstFrame), then
     // moves the window fully on-screen when part of it is not (freeglut under a bare X server puts
-    // it at -1,-1) and waits for the frame the program draws for the part newly shown.
+    // it at -1,-1), waits for the frame the program draws for the part newly shown, and then until
+    // it has not drawn for quietSeconds (GLUT may draw a new window twice).
     bool waitForWindow = true;
     std::string windowTitle = "Quorvane Program";
 
@@ -130,7 +131,7 @@ struct Viewer {
     ExitStatus status;                 // filled in once the process is seen to end
     unsigned long window = 0;          // the program's window, once found
     WindowGeometry openedAt;           // the window as the program opened it, before any move
-    Picture firstFrame;                // the first frame it drew, read there (see readPicture)
+    Picture firstFrame;                // the first frame it drew (not black), read there (see readPicture)
     int stdoutFd = -1, stderrFd = -1;  // memory files the child writes its output to, bounded
     std::unique_ptr<ViewerConnection> connection;
 };

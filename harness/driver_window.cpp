@@ -137,10 +137,10 @@ bool findWindow(Viewer& viewer) {
     return false;
 }
 
-// GLUT may draw a resized window once or twice (for the ConfigureNotify, and again for an Expose
-// that comes apart from it); how often is GLUT's, not the program's. So after the frame at the new
-// size the driver waits until no frame has come for options.quietSeconds, lest a late one be taken
-// for the answer to the next key. The same wait follows a passing and a failing program alike.
+// GLUT may draw a new or resized window once or twice (for the ConfigureNotify, and again for an
+// Expose that comes apart from it); how often is GLUT's, not the program's. So after the frame
+// the driver waits for, it waits until no frame has come for options.quietSeconds, lest a late one
+// be taken for the answer to the next key. The same wait follows a passing and a failing program.
 bool settle(Viewer& viewer) {
     const ViewerConnection& c = *viewer.connection;
     const auto quiet = std::chrono::microseconds(static_cast<long long>(viewer.options.quietSeconds * 1e6));
@@ -172,17 +172,25 @@ void meetWindow(Viewer& viewer) {
     }
     geometryOf(c, viewer.window, viewer.openedAt);
     XSetInputFocus(c.display, viewer.window, RevertToPointerRoot, CurrentTime);
-    // The first frame the program draws by itself, before the driver touches the window.
-    if (!waitForFrames(viewer, 1, options.timeoutSeconds)) {
-        viewer.failure = "the program never drew its window: " + viewer.waitFailure;
-        return;
+    // The first frame the program draws by itself, before the driver touches the window. The
+    // server's own showing of the new window, black, may come first as damage too: a black picture
+    // is taken for that, and the next frame waited for.
+    for (std::size_t seen = 1; viewer.firstFrame.pixels.empty() || allBlack(viewer.firstFrame); ++seen) {
+        if (!waitForFrames(viewer, seen, options.timeoutSeconds)) {
+            viewer.failure = "the program never drew its window: " + viewer.waitFailure;
+            return;
+        }
+        viewer.firstFrame = readPicture(viewer);
     }
-    viewer.firstFrame = readPicture(viewer);
     const WindowGeometry& at = viewer.openedAt;
     if (!fullyOnScreen(at, options.screenWidth, options.screenHeight) &&
         !moveWindow(viewer, std::max(0, std::min(at.x, options.screenWidth - at.width)),
                     std::max(0, std::min(at.y, options.screenHeight - at.height)))) {
         viewer.failure = "the window was not moved on-screen and drawn there: " + viewer.waitFailure;
+        return;
+    }
+    if (!settle(viewer)) {
+        viewer.failure = "the program did not stop drawing its new window: " + viewer.waitFailure;
     }
 }
 }  // namespace driver

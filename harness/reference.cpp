@@ -1,5 +1,5 @@
 // The reference drawing run by the driver as a second program on the viewer's X server, watched
-// from its window's creation: its first frame is the picture.
+// from its window's creation: its first frame, drawn twice, is the picture.
 #include "harness/reference.h"
 
 #include <algorithm>
@@ -36,19 +36,25 @@ Picture drawReference(const std::string& displayName, int screenWidth, int scree
     ViewerOptions options;
     options.program = QUORVANE_REFERENCE;
     options.arguments = argumentsFor(request, screenWidth);
+    options.arguments.emplace_back("--twice");
     options.startDisplay = false;
     options.joinDisplay = displayName;
     options.screenWidth = screenWidth;
     options.screenHeight = screenHeight;
     options.watchFromCreation = true;
-    options.windowTitle = "Quorvane Reference";
+    options.waitForWindow = false;
     options.timeoutSeconds = timeoutSeconds;
-    const Viewer reference(options);
-    if (!reference.ok()) {
-        if (failure != nullptr) {
-            *failure = "the reference drawing: " + reference.failure;
-        }
-        return {};
+    Viewer reference(options);
+    // The second damage report: the first frame, or its copy when the server's own showing of the
+    // window came first.
+    if (reference.ok() && waitForFrames(reference, 2, timeoutSeconds)) {
+        return readPicture(reference);
     }
-    return reference.firstFrame;
+    if (failure != nullptr) {
+        *failure = "the reference drawing: " +
+                   (reference.ok() ? "no frame: " + reference.waitFailure : reference.failure);
+        const std::string errors = capturedStderr(reference);
+        *failure += errors.empty() ? "" : "\n" + errors;
+    }
+    return {};
 }

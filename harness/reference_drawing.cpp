@@ -5,9 +5,12 @@
 // pixel for pixel; the end-to-end tests hold each of the viewer's pictures against it.
 //
 //     quorvane_reference [--size WxH] [--at X,Y] [--values V1,...,V9] [--stipple PATTERN,FACTOR]
+//                        [--twice]
 //
 // The values are the model's nine in the record's order (C's hexadecimal floats keep them exact);
-// --stipple draws another dotted pattern, for the tests of the picture judge. Its keys are the
+// --stipple draws another dotted pattern, for the tests of the picture judge; --twice draws the
+// first frame a second time, so that the second damage report on the window is always a frame of
+// it, whether or not the server reported its own showing of the new window first. Its keys are the
 // model's rules, so that the benchmark can also run it as its baseline B, the floor of the
 // picture. Limits: it prints nothing on a bad argument beyond one line, and exits with status 2.
 #include <GL/glut.h>
@@ -25,6 +28,8 @@ struct Drawing {
     int x = -1, y = -1;  // -1: the window system chooses, as for the viewer
     GLushort pattern = model::stipplePattern;
     GLint factor = model::stippleFactor;
+    bool twice = false;
+    int framesDrawn = 0;
 };
 
 Drawing drawing;
@@ -54,6 +59,10 @@ bool parseValues(const char* text) {
 }
 
 bool parseArguments(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[argc - 1], "--twice") == 0) {
+        drawing.twice = true;
+        --argc;
+    }
     for (int i = 1; i + 1 < argc; i += 2) {
         const char* option = argv[i];
         const char* value = argv[i + 1];
@@ -118,6 +127,9 @@ void drawFrame() {
     glDisable(GL_LINE_STIPPLE);
     glPopMatrix();
     glutSwapBuffers();
+    if (++drawing.framesDrawn == 1 && drawing.twice) {
+        glutPostRedisplay();
+    }
 }
 
 void reshape(int width, int height) {

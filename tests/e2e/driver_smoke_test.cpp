@@ -121,6 +121,9 @@ TEST(Driver, WatchesTheWindowFromItsCreationAndKeepsEachFramesTime) {
     const ActionMark pressed = lastAction(viewer);
     const Picture turned = waitForPicture(viewer, [&](const Picture& p) { return !samePicture(p, start); });
     EXPECT_FALSE(samePicture(turned, start)) << viewer.waitFailure;
+    // The picture may show the new frame before its damage report has been taken in.
+    ASSERT_TRUE(waitForFrames(viewer, pressed.framesBefore + 1, options.timeoutSeconds))
+        << viewer.waitFailure;
     const std::vector<std::chrono::steady_clock::time_point>& times = frameTimes(viewer);
     ASSERT_GT(times.size(), pressed.framesBefore);
     EXPECT_GE(times[pressed.framesBefore], pressed.sentAt);
