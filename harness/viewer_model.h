@@ -105,7 +105,7 @@ struct ProjectedHalf {
     bool visible = false;
     WindowPoint from{}, to{};
     double fromDepth = 0, toDepth = 0;
-    bool startsAtFirstVertex = false;  // the first vertex itself is inside the view
+    bool startsAtFirstVertex = false;   // the first vertex itself is inside the view
     double fromAlong = 0, toAlong = 1;  // where the part begins and ends, as fractions of the half
 };
 std::array<ProjectedHalf, 6> projectHalves(const Values& values, int width, int height);
