@@ -117,7 +117,11 @@ std::string compareWithReference(const std::string& name, const Picture& actual,
     if (differenceBetween(actual, reference).none()) {
         return "";
     }
+    return reportDifference(failurePictures(name), actual, reference, values);
+}
+
+std::string failurePictures(const std::string& name) {
     const std::string directory = QUORVANE_E2E_PICTURES;
     mkdir(directory.c_str(), 0755);
-    return reportDifference(directory + "/" + fileName(name) + "-", actual, reference, values);
+    return directory + "/" + fileName(name) + "-";
 }

@@ -31,6 +31,8 @@ model::Values valuesAfter(const std::vector<Keysym>& keys, model::Values start =
 
 // Writes `picture` as <build tree>/e2e-pictures/<name>.png and returns the path ("" on failure).
 std::string savePicture(const std::string& name, const Picture& picture);
+// Where the pictures of a failure named `name` go: "<build tree>/e2e-pictures/<name>-", made ready.
+std::string failurePictures(const std::string& name);
 
 // Holds the picture pixel for pixel against the reference drawing of the same values; on a
 // difference saves the actual, reference and difference pictures under `name` and returns the

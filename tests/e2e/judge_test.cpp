@@ -204,8 +204,8 @@ TEST_F(ReferenceDrawing, ShowsTheModelsProjectedHalvesAtTheStartAndTurned) {
         const Picture picture = drawn(values, {});
         ASSERT_EQ(picture.width, 600);
         const Judgement judgement = judgePicture(picture, values);
-        EXPECT_TRUE(judgement.ok()) << reportFaults(currentTestName() + "-" + keys + "-", picture, values,
-                                                    judgement);
+        EXPECT_TRUE(judgement.ok()) << reportFaults(failurePictures(currentTestName() + "-" + keys), picture,
+                                                    values, judgement);
     }
 }
 
@@ -232,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(Patterns, ReferenceWithPattern, ::testing::ValuesIn(pat
 
 TEST(PictureJudge, NamesTheActualAndOverlayFilesItWritesOnFailure) {
     Picture black{600, 600, std::vector<Rgb>(std::size_t{600} * 600, Rgb{0, 0, 0})};
-    const std::string report = reportFaults(currentTestName() + "-", black, {}, judgePicture(black, {}));
+    const std::string report =
+        reportFaults(failurePictures(currentTestName()), black, {}, judgePicture(black, {}));
     EXPECT_NE(report.find("solid x: gap"), std::string::npos) << report;
     EXPECT_NE(report.find(currentTestName() + "-actual.png"), std::string::npos) << report;
     EXPECT_NE(report.find("-expected-overlay.png"), std::string::npos) << report;
