@@ -1,4 +1,4 @@
-// Baseline A, the platform's floor: the viewer's window (600 × 600, double-buffered RGB) that
+// Baseline A, the platform's floor: the viewer's window (the model's size, double-buffered RGB) that
 // only clears and swaps. Whatever the viewer costs beyond this is its own drawing and handling.
 //
 // The keys the benchmark presses turn the axes about z as the viewer model says ("z" a fine step,
@@ -34,7 +34,7 @@ void countKey(unsigned char key, int, int) {
 int main(int argc, char** argv) {
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
-    glutInitWindowSize(600, 600);
+    glutInitWindowSize(model::windowWidth, model::windowHeight);
     glutCreateWindow("Baseline A");
     glutDisplayFunc(clearAndSwap);
     glutKeyboardFunc(countKey);

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "harness/viewer_model.h"
 #include "machine_info.h"
 #include "report.h"
 #include "session.h"
@@ -19,7 +20,7 @@ struct Options {
     int rounds = 11;
     SessionSettings settings;
     std::string tsv = "quorvane-bench.tsv";
-    Program viewer{"quorvane", QUORVANE_PROGRAM, "Quorvane Program", true};
+    Program viewer{"quorvane", QUORVANE_PROGRAM, model::windowTitle, true};
     Program clearOnly{"baseline A", BASELINE_CLEAR_PROGRAM, "Baseline A", false};
     Program axesOnly{"baseline B", BASELINE_AXES_PROGRAM, "Quorvane Reference", true};
 };

@@ -13,6 +13,7 @@
 
 #include "harness/driver.h"
 #include "harness/picture_judge.h"
+#include "harness/viewer_model.h"
 #include "median.h"
 #include "process_probe.h"
 
@@ -60,7 +61,7 @@ bool fail(Run& run, const std::string& why) {
     return false;
 }
 
-// The axes at their start in the 600 × 600 window, as the tests' picture judge holds them.
+// The axes at their start in the window of the model's size, as the tests' picture judge holds them.
 bool showsStart(const Program& program, const Picture& picture) {
     if (picture.pixels.empty()) {
         return false;
@@ -68,7 +69,8 @@ bool showsStart(const Program& program, const Picture& picture) {
     if (!program.drawsAxes) {
         return allBlack(picture);
     }
-    return picture.width == 600 && picture.height == 600 && judgePicture(picture, model::Values{}).ok();
+    return picture.width == model::windowWidth && picture.height == model::windowHeight &&
+           judgePicture(picture, model::Values{}).ok();
 }
 
 bool start(Run& run) {

@@ -2,8 +2,10 @@
 # into one of quorvane_install_directories, which cmake/InstallDirectories.cmake made readable.
 # Then, in a real install only (cpack's staging install sets DESTDIR, and its install_manifest.txt
 # lists paths it never wrote there), it leaves in PREFIX/share/quorvane the files it installed
-# with their SHA-256 sums, the directories it made, and `uninstall`, which removes exactly those.
-# A record already in the prefix, from an earlier install, is merged into the new one.
+# with their SHA-256 sums, the directories it made in the prefix, and `uninstall`, which removes
+# exactly those. The record names them relative to the prefix, so that a moved prefix removes its
+# own files. A record already in the prefix, from an earlier install, is merged into the new one
+# (of an older record that names absolute paths, those in the prefix are kept, made relative).
 cmake_policy(VERSION 3.25)
 # The manifest's paths are absolute; a relative prefix is taken from the working directory.
 cmake_path(SET prefix NORMALIZE "${CMAKE_INSTALL_PREFIX}")
@@ -25,27 +27,60 @@ set(record_directory "${prefix}/${quorvane_record_directory}")
 set(files_record "${record_directory}/installed-files")
 set(directories_record "${record_directory}/installed-directories")
 
+# PATH relative to the prefix, in OUTPUT, or empty when it does not lie in the prefix.
+function(relative_to_prefix path output)
+  set(relative "")
+  if(NOT IS_ABSOLUTE "${path}")
+    set(relative "${path}")
+  else()
+    cmake_path(IS_PREFIX prefix "${path}" NORMALIZE inside)
+    if(inside)
+      cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${prefix}" OUTPUT_VARIABLE relative)
+    endif()
+  endif()
+  if(relative STREQUAL "")
+    cmake_path(COMPARE "${path}" EQUAL "${prefix}" is_prefix)
+    if(is_prefix)
+      set(relative ".")
+    endif()
+  endif()
+  set(${output} "${relative}" PARENT_SCOPE)
+endfunction()
+
 set(file_lines "")
+set(installed "")
 foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
   file(SHA256 "${file}" sum)
-  string(APPEND file_lines "${sum}  ${file}\n")
+  relative_to_prefix("${file}" relative)
+  list(APPEND installed "${relative}")
+  string(APPEND file_lines "${sum}  ${relative}\n")
 endforeach()
 if(EXISTS "${files_record}")
   file(STRINGS "${files_record}" earlier_lines)
   foreach(line IN LISTS earlier_lines)
+    string(SUBSTRING "${line}" 0 64 sum)
     string(SUBSTRING "${line}" 66 -1 file)
-    if(NOT file IN_LIST CMAKE_INSTALL_MANIFEST_FILES)
-      string(APPEND file_lines "${line}\n")
+    relative_to_prefix("${file}" relative)
+    if(NOT relative STREQUAL "" AND NOT relative IN_LIST installed)
+      string(APPEND file_lines "${sum}  ${relative}\n")
     endif()
   endforeach()
 endif()
 
-set(directories ${quorvane_made_directories})
+# The directories made in the prefix (those above it that the install made stay when it goes).
+set(made ${quorvane_made_directories})
 if(EXISTS "${directories_record}")
   file(STRINGS "${directories_record}" earlier_directories)
-  list(APPEND directories ${earlier_directories})
-  list(REMOVE_DUPLICATES directories)
+  list(APPEND made ${earlier_directories})
 endif()
+set(directories "")
+foreach(directory IN LISTS made)
+  relative_to_prefix("${directory}" relative)
+  if(NOT relative STREQUAL "")
+    list(APPEND directories "${relative}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES directories)
 list(JOIN directories "\n" directory_lines)
 
 # Each written beside its place and renamed into it, so that a failed write leaves the old one.
@@ -57,5 +92,7 @@ endfunction()
 write_record("${files_record}" "${file_lines}" "")
 write_record("${directories_record}" "${directory_lines}\n" "")
 file(READ "${CMAKE_CURRENT_LIST_DIR}/uninstall.sh" script)
+cmake_path(RELATIVE_PATH prefix BASE_DIRECTORY "${record_directory}" OUTPUT_VARIABLE prefix_from_record)
+string(REPLACE "@QUORVANE_PREFIX_FROM_RECORD@" "${prefix_from_record}" script "${script}")
 write_record("${record_directory}/uninstall" "${script}" "OWNER_EXECUTE;GROUP_EXECUTE;WORLD_EXECUTE")
 message(STATUS "To remove this install, as root: sh ${record_directory}/uninstall")

@@ -6,6 +6,9 @@
 # it, so it needs no lintian overrides.
 include(GNUInstallDirs)
 
+# cmake/CPackProjectConfig.cmake stops root from packaging in another user's build tree.
+set(CPACK_QUORVANE_BINARY_DIR ${PROJECT_BINARY_DIR})
+
 # The Debian parts below are Linux's: Windows gets a zip instead (cmake/WindowsPackaging.cmake),
 # and other systems no package.
 if(WIN32)

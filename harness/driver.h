@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "harness/picture.h"
+#include "harness/viewer_model.h"
 #include "harness/virtual_display.h"
 
 struct ViewerOptions {
@@ -63,7 +64,7 @@ struct ViewerOptions {
     // it at -1,-1), waits for the frame the program draws for the part newly shown, and then until
     // it has not drawn for quietSeconds (GLUT may draw a new window twice).
     bool waitForWindow = true;
-    std::string windowTitle = "Quorvane Program";
+    std::string windowTitle = model::windowTitle;
 
     // With watchFromCreation the driver watches the screen from before the program starts and takes
     // the first top-level window created on it for the program's, so that no frame goes unseen:
@@ -142,9 +143,9 @@ bool isRunning(Viewer& viewer);
 bool endedUnexpectedly(Viewer& viewer);
 ExitStatus waitForExit(Viewer& viewer, double timeoutSeconds = -1);  // -1: options.timeoutSeconds
 // What the program has written so far to each stream, up to capturedOutputBound bytes: the driver
-// keeps the first MiB of each and no more, and the program's writes past it fail (EPERM, as on a
-// full file), so a program that stops on a failed write ends ("the viewer ended: exit status 1")
-// instead of filling the machine's memory. A capture of exactly the bound may have been cut.
+// keeps the first MiB of each (less under a smaller file-size limit) and no more, and the program's writes
+// past it fail (EPERM, as on a full file), so a program that stops on a failed write ends ("the viewer ended:
+// exit status 1") instead of filling the machine's memory. A capture of exactly the bound may have been cut.
 constexpr std::size_t capturedOutputBound = std::size_t{1} << 20;
 std::string capturedStdout(const Viewer& viewer);
 std::string capturedStderr(const Viewer& viewer);

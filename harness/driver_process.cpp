@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,11 +43,22 @@ std::string readAll(int fd) {
     return text;
 }
 
-// A memory file of capturedOutputBound bytes, sealed at that size: the child's writes go in from
-// the start, and a write past the end fails (EPERM) instead of growing the file.
+// The size of the output files: the bound, or less where a file-size limit (ulimit -f) allows no
+// file that large, which a memory file must keep to as well.
+off_t outputFileSize() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur < capturedOutputBound) {
+        return static_cast<off_t>(limit.rlim_cur);
+    }
+    return static_cast<off_t>(capturedOutputBound);
+}
+
+// A memory file of outputFileSize() bytes, sealed at that size: the child's writes go in from the
+// start, and a write past the end fails (EPERM) instead of growing the file.
 int boundedOutputFile(const char* name) {
     const int fd = memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd >= 0 && (ftruncate(fd, static_cast<off_t>(capturedOutputBound)) != 0 ||
+    if (fd >= 0 && (ftruncate(fd, outputFileSize()) != 0 ||
                     fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0)) {
         close(fd);
         return -1;

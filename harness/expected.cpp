@@ -1,5 +1,8 @@
-// The keysym-to-GLUT-key table, and the failure report's files in the build tree.
+// The keysym-to-GLUT-key table, the tests' key words, and the failure report's files in the build
+// tree, which each test case clears of its own from the last run as it starts.
 #include "harness/expected.h"
+
+#include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -8,6 +11,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "harness/picture_compare.h"
 
@@ -50,6 +55,33 @@ std::string fileName(const std::string& name) {
 #ifndef QUORVANE_E2E_PICTURES
 #define QUORVANE_E2E_PICTURES "e2e-pictures"
 #endif
+
+// Removes the pictures that a case of this name left in an earlier run: every file of the pictures
+// folder named for it ("NAME-actual.png", "NAME-LABEL-expected-overlay.png", ...), so that what the
+// folder holds after a run is this run's failures (and kept pictures) alone.
+void removePicturesOf(const std::string& testName) {
+    const std::string prefix = fileName(testName) + "-";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(QUORVANE_E2E_PICTURES, error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file(error) && name.rfind(prefix, 0) == 0 &&
+            entry.path().extension() == ".png") {
+            std::filesystem::remove(entry.path(), error);
+        }
+    }
+}
+
+class PicturesOfTheLastRun : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo& test) override {
+        removePicturesOf(std::string(test.test_suite_name()) + "." + test.name());
+    }
+};
+
+// Every binary that can write these pictures links this file, and so clears them case by case.
+const bool clearsPicturesOfTheLastRun = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PicturesOfTheLastRun);
+    return true;
+}();
 }  // namespace
 
 std::vector<Keysym> typedKeys(const std::vector<std::string>& words) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "harness/gl_window.h"
+#include "harness/viewer_model.h"
 #include "harness/virtual_display.h"
 #include "input/key_commands.h"
 #include "scene/axes_scene.h"
@@ -36,10 +37,10 @@ public:
         char* argv[] = {name, nullptr};
         glutInit(&argc, argv);
         glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
-        glutInitWindowSize(600, 600);
+        glutInitWindowSize(model::windowWidth, model::windowHeight);
         // On-screen, so that its front buffer can be read back in full.
         glutInitWindowPosition(0, 0);
-        glutCreateWindow("Quorvane Program");
+        glutCreateWindow(model::windowTitle);
         initRendering();
         glutReshapeFunc(reshapeWindow);
         glutDisplayFunc(countedDrawScene);

@@ -1,5 +1,6 @@
 // The GL test binaries' shared setting: a private X server and one GLUT window opened as the
-// program opens its own (600 × 600, double-buffered RGB, render state set, callbacks registered).
+// program opens its own (the model's size and title, double-buffered RGB, render state set,
+// callbacks registered).
 #pragma once
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 
 struct ReferenceRequest {
     model::Values values;
-    int width = 600, height = 600;
+    int width = model::windowWidth, height = model::windowHeight;
     // The dotted halves' stipple; the model's unless a test of the judge asks for another.
     std::uint16_t pattern = model::stipplePattern;
     int factor = model::stippleFactor;

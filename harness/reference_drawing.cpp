@@ -24,7 +24,7 @@
 namespace {
 struct Drawing {
     model::Values values;
-    int width = 600, height = 600;
+    int width = model::windowWidth, height = model::windowHeight;
     int x = -1, y = -1;  // -1: the window system chooses, as for the viewer
     GLushort pattern = model::stipplePattern;
     GLint factor = model::stippleFactor;

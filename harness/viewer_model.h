@@ -12,11 +12,18 @@
 
 namespace model {
 
+// The window as the program opens it: its title, its size, and its display mode: two colour
+// buffers, RGB colour of at least 8 bits a channel, and no depth, stencil or accumulation buffer.
+constexpr const char* windowTitle = "Quorvane Program";
+constexpr int windowWidth = 600, windowHeight = 600;
+constexpr bool doubleBuffered = true;
+constexpr int leastColourBits = 8;
+
 // The nine values the keys change, in single precision, all zero at the start.
 struct Values {
     float translateX = 0, translateY = 0, translateZ = 0;  // along the axes' own turned axes
     float angleX = 0, angleY = 0, angleZ = 0;              // degrees
-    float eyeX = 0, eyeY = 0, eyeZ = 0;                    // the eye is at (eyeX, eyeY, eyeZ + 15)
+    float eyeX = 0, eyeY = 0, eyeZ = 0;                    // the eye is at (eyeX, eyeY, eyeZ + restingEyeZ)
 };
 
 // One of the nine values, as a member of the record.
@@ -79,7 +86,7 @@ constexpr double farDistance = 100.0;
 constexpr double restingEyeZ = 15.0;
 double aspectRatio(int width, int height);  // a height of 0 is taken as 1
 Matrix4 projectionFor(int width, int height);
-Matrix4 viewFor(const Values& values);            // eye (eyeX, eyeY, eyeZ + 15) towards the origin, +y up
+Matrix4 viewFor(const Values& values);  // eye (eyeX, eyeY, eyeZ + restingEyeZ) towards the origin, +y up
 Matrix4 modelTransformFor(const Values& values);  // Rx(angleX) · Ry(angleY) · Rz(angleZ) · T(translate)
 
 // The six half-axes in drawing order: solid x, y, z, then dotted x, y, z. Colours are (r, g, b).

@@ -1,7 +1,7 @@
 # Sourced by tools/run, tools/test, tools/snapshot and tools/gallery: the project's Debian package
 # lists, the installer that brings in the missing ones, the switch to the clone's owner when root
 # runs in someone else's clone, the check that an X display answers, and the lock that lets one
-# tools/test or tools/snapshot at a time use a clone's build trees.
+# tools/run, tools/test or tools/snapshot at a time use a clone's build trees.
 # Tests replace apt-get, dpkg-query (or its DPKG_ADMINDIR) and id on PATH; nothing in the
 # environment changes what is installed.
 
@@ -50,7 +50,9 @@ install_missing_packages() {
   local -A installed=()
   while read -r package; do installed[$package]=1; done < <(installed_names)
   for package in "$@"; do
-    [[ -v "installed[$package]" ]] || missing+=("$package")
+    [[ -v "installed[$package]" ]] && continue
+    missing+=("$package")
+    installed[$package]=listed # once, where two lists name it
   done
   ((${#missing[@]} > 0)) || return 0
 
@@ -68,21 +70,32 @@ install_missing_packages() {
 # Run as root in a clone that belongs to another user (the packages being installed by now), runs
 # the rest of the calling script as that user, so that everything it builds or writes in the clone
 # stays theirs: it re-executes SCRIPT with ARGS as the clone's owner, with the owner's HOME, and
-# does not return. Otherwise it returns and the script goes on as it is.
+# does not return. Otherwise it returns and the script goes on as it is. A uid without a passwd
+# entry (a host's folder in a container) goes on with no supplementary groups and HOME=/, as
+# container runtimes give it; root's TMPDIR goes with it only if the owner may write there. A
+# clone that the owner cannot reach is refused in one line.
 # Usage: continue_as_clone_owner CLONE_DIR SCRIPT [ARGS...]
 continue_as_clone_owner() {
-  local clone=$1 owner group name home groups=(--clear-groups) settings=()
+  local clone=$1 command owner group entry name home groups=(--clear-groups) settings=() unset=() reach
+  command=tools/$(basename -- "$2")
   shift
   is_root || return 0
   owner=$(stat -c %u -- "$clone")
   group=$(stat -c %g -- "$clone")
   ((owner != 0)) || return 0
-  name=$(getent passwd "$owner" | cut -d: -f1)
-  home=$(getent passwd "$owner" | cut -d: -f6)
+  entry=$(getent passwd "$owner") || entry=
+  IFS=: read -r name _ _ _ _ home _ <<<"$entry"
   [[ -z $name ]] || { groups=(--init-groups); settings=(USER="$name" LOGNAME="$name"); }
-  echo "tools/$(basename -- "$1"): the clone belongs to ${name:-user $owner}; going on as ${name:-that user}" >&2
-  exec env HOME="${home:-$HOME}" "${settings[@]}" \
-    setpriv --reuid="$owner" --regid="$group" "${groups[@]}" -- "$@"
+  local as_owner=(setpriv --reuid="$owner" --regid="$group" "${groups[@]}" --)
+  reach=$("${as_owner[@]}" sh -c 'cd -- "$1" 2>/dev/null || echo clone
+    [ -z "$2" ] || { [ -d "$2" ] && [ -w "$2" ] && [ -x "$2" ]; } || echo tmpdir' sh "$clone" "${TMPDIR:-}")
+  if [[ $reach == *clone* ]]; then
+    echo "$command: the clone belongs to ${name:-user $owner}, who cannot reach it at $clone: let them into the folders above it (chmod o+x), or move the clone where they can reach it" >&2
+    exit 1
+  fi
+  [[ $reach != *tmpdir* ]] || unset=(-u TMPDIR)
+  echo "$command: the clone belongs to ${name:-user $owner}; going on as ${name:-that user}" >&2
+  exec env "${unset[@]}" HOME="${home:-/}" "${settings[@]}" "${as_owner[@]}" "$@"
 }
 
 # How long tools/run waits for the X server to answer before it calls the display silent.
@@ -122,11 +135,22 @@ display_answers() {
 }
 
 # Holds this tree's build lock, build/.lock, until the calling script and its children have ended,
-# first waiting, with one line, while another tools/test or tools/snapshot holds it: they share the
-# build trees. Takes the top of the tree.
+# first waiting, with one line, while another command that builds holds it: tools/run, tools/test
+# and tools/snapshot share the build trees. Refuses in one line a tree it cannot write to. Takes
+# the top of the tree.
 hold_build_lock() {
+  local path unwritable=
+  for path in "$1/build/.lock" "$1/build" "$1"; do
+    [[ -e $path ]] || continue
+    [[ -w $path ]] || unwritable=$path
+    break
+  done
+  if [[ -n $unwritable ]]; then
+    echo "tools/${0##*/}: $(id -un 2>/dev/null || id -u) cannot write to $unwritable, and it builds there (a read-only clone, or another user's): run it in a clone that you can write to" >&2
+    return 1
+  fi
   mkdir -p "$1/build" && exec {quorvane_build_lock}>>"$1/build/.lock" || return 1
   flock -n "$quorvane_build_lock" && return 0
-  echo "Waiting for the other tools/test or tools/snapshot in $1 to end (it holds $1/build/.lock)" >&2
+  echo "Waiting for the other tools/test, tools/run or tools/snapshot in $1 to end (it holds $1/build/.lock)" >&2
   flock "$quorvane_build_lock"
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness/driver.h"
+#include "harness/viewer_model.h"
 
 namespace {
 TEST(Driver, StartsTheProgramOnAPrivateDisplayAndFindsItsWindowOnScreen) {
@@ -20,7 +21,7 @@ TEST(Driver, StartsTheProgramOnAPrivateDisplayAndFindsItsWindowOnScreen) {
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
     EXPECT_GT(viewer.server.pid, 0);
     EXPECT_TRUE(isRunning(viewer));
-    EXPECT_EQ(windowTitle(viewer), "Quorvane Program");
+    EXPECT_EQ(windowTitle(viewer), model::windowTitle);
     const WindowGeometry g = windowGeometry(viewer);
     EXPECT_GE(g.x, 0);
     EXPECT_GE(g.y, 0);
@@ -111,10 +112,11 @@ TEST(Driver, WatchesTheWindowFromItsCreationAndKeepsEachFramesTime) {
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
     ASSERT_TRUE(waitForFrames(viewer, 1, options.timeoutSeconds)) << viewer.waitFailure;
     EXPECT_GE(frameTimes(viewer).front(), viewer.startedAt);
-    EXPECT_EQ(windowTitle(viewer), "Quorvane Program");
+    EXPECT_EQ(windowTitle(viewer), model::windowTitle);
     const Picture start = waitForPicture(viewer, [](const Picture& p) { return !allBlack(p); });
-    EXPECT_EQ(start.width, 600) << "the window is read whole, also where it lies off the screen";
-    EXPECT_EQ(start.height, 600);
+    EXPECT_EQ(start.width, model::windowWidth)
+        << "the window is read whole, also where it lies off the screen";
+    EXPECT_EQ(start.height, model::windowHeight);
     EXPECT_FALSE(allBlack(start)) << viewer.waitFailure;
 
     ASSERT_TRUE(pressKeys(viewer, {XK_N}));
@@ -158,18 +160,19 @@ struct StartFailure {
     const char* name;
     std::string program;  // empty: the usual one
     std::string windowTitle;
-    const char* reason;  // what Viewer::failure must say
+    std::string reason;  // what Viewer::failure must say
 };
 
 void PrintTo(const StartFailure& c, std::ostream* os) { *os << c.name; }
 
 const StartFailure startFailures[] = {
-    {"ProgramEndsWithStatusZero", "true", "Quorvane Program", "the viewer ended: exit status 0"},
-    {"ProgramCannotRun", "/nonexistent/quorvane", "Quorvane Program", "the viewer ended: exit status 127"},
+    {"ProgramEndsSuccessfully", "true", model::windowTitle, "the viewer ended: exit status 0"},
+    {"ProgramCannotRun", "/nonexistent/quorvane", model::windowTitle, "the viewer ended: exit status 127"},
     // Its output is cut at the bound, where its writes fail: it ends, having filled no memory.
-    {"ProgramNeverStopsWriting", "yes", "Quorvane Program", "the viewer ended: exit status 1"},
-    {"WindowHasAnotherTitle", "", "Quorvane Programm",
-     "the program's window is titled \"Quorvane Program\", not \"Quorvane Programm\""},
+    {"ProgramNeverStopsWriting", "yes", model::windowTitle, "the viewer ended: exit status 1"},
+    {"WindowHasAnotherTitle", "", std::string(model::windowTitle) + "m",
+     "the program's window is titled \"" + std::string(model::windowTitle) + "\", not \"" +
+         model::windowTitle + "m\""},
 };
 
 class DriverStart : public ::testing::TestWithParam<StartFailure> {};

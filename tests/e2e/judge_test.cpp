@@ -202,7 +202,7 @@ TEST_F(ReferenceDrawing, ShowsTheModelsProjectedHalvesAtTheStartAndTurned) {
         SCOPED_TRACE(keys);
         const model::Values values = valuesAfter(typedKeys(keys));
         const Picture picture = drawn(values, {});
-        ASSERT_EQ(picture.width, 600);
+        ASSERT_EQ(picture.width, model::windowWidth);
         const Judgement judgement = judgePicture(picture, values);
         EXPECT_TRUE(judgement.ok()) << reportFaults(failurePictures(currentTestName() + "-" + keys), picture,
                                                     values, judgement);
@@ -213,11 +213,11 @@ class ReferenceWithPattern : public ReferenceDrawing, public ::testing::WithPara
 
 TEST_P(ReferenceWithPattern, ItsStartPictureFailsTheJudgeWithEachFaultPutIntoIt) {
     const Picture start = drawn({}, GetParam());
-    ASSERT_EQ(start.width, 600);
+    ASSERT_EQ(start.width, model::windowWidth);
     const Judgement untouched = judgePicture(start, {}, GetParam());
     EXPECT_TRUE(untouched.ok()) << untouched.summary();
-    const WindowPoint origin = model::projectPoint({}, 600, 600, {0, 0, 0}).at;
-    ASSERT_TRUE(model::projectHalves({}, 600, 600)[3].startsAtFirstVertex);
+    const WindowPoint origin = model::projectPoint({}, model::windowWidth, model::windowHeight, {0, 0, 0}).at;
+    ASSERT_TRUE(model::projectHalves({}, model::windowWidth, model::windowHeight)[3].startsAtFirstVertex);
     for (const Tampering& t : tamperings) {
         SCOPED_TRACE(t.name);
         Picture picture = start;
@@ -231,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(Patterns, ReferenceWithPattern, ::testing::ValuesIn(pat
                          [](const auto& test) { return patternName(test.param); });
 
 TEST(PictureJudge, NamesTheActualAndOverlayFilesItWritesOnFailure) {
-    Picture black{600, 600, std::vector<Rgb>(std::size_t{600} * 600, Rgb{0, 0, 0})};
+    Picture black{model::windowWidth, model::windowHeight,
+                  std::vector<Rgb>(std::size_t{model::windowWidth} * model::windowHeight, Rgb{0, 0, 0})};
     const std::string report =
         reportFaults(failurePictures(currentTestName()), black, {}, judgePicture(black, {}));
     EXPECT_NE(report.find("solid x: gap"), std::string::npos) << report;
@@ -240,12 +241,15 @@ TEST(PictureJudge, NamesTheActualAndOverlayFilesItWritesOnFailure) {
 }
 
 TEST(PictureJudge, ClipsToTheViewVolume) {
-    // Eye 0.8 from the origin: the z axis's solid half reaches behind the eye and is cut at the near plane.
-    const auto close = model::projectHalves(valuesAfter(typedKeys("l*80")), 600, 600);
+    // The eye at its floor, nearer the origin than the z axis's solid half is long: the half reaches
+    // behind the eye and is cut at the near plane.
+    const auto close =
+        model::projectHalves(valuesAfter(typedKeys("l*80")), model::windowWidth, model::windowHeight);
     EXPECT_TRUE(close[2].visible);
     EXPECT_FALSE(close[3].startsAtFirstVertex) << "the dotted x half begins outside the window";
-    // Everything more than 100 from the eye: nothing visible.
-    for (const model::ProjectedHalf& s : model::projectHalves(valuesAfter(typedKeys("L*500")), 600, 600)) {
+    // Everything beyond the far plane: nothing visible.
+    for (const model::ProjectedHalf& s :
+         model::projectHalves(valuesAfter(typedKeys("L*500")), model::windowWidth, model::windowHeight)) {
         EXPECT_FALSE(s.visible) << s.axis->name;
     }
 }

@@ -15,7 +15,7 @@
 namespace {
 class Lifecycle : public ViewerTest {};
 
-TEST_F(Lifecycle, ClosingTheWindowEndsTheProcessWithStatusZero) {
+TEST_F(Lifecycle, ClosingTheWindowEndsTheProcessSuccessfully) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(type({"NBl*3", "Right"}));
     ASSERT_TRUE(closeWindow(*viewer));
@@ -42,7 +42,7 @@ const NoDisplayCase noDisplayCases[] = {
 class WithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
 // GLUT says that it cannot open the display and ends the process; the program adds nothing.
-TEST_P(WithoutDisplay, EndsWithGlutsOwnMessageAndANonZeroStatus) {
+TEST_P(WithoutDisplay, EndsWithGlutsOwnMessageAndAFailureStatus) {
     ViewerOptions options;
     options.startDisplay = false;
     options.unsetEnvironment = GetParam().unset;
@@ -95,13 +95,14 @@ std::vector<Keysym> keyFlood() {
 // The flood goes in as fast as the server takes it, and the program may answer it with any number
 // of frames; the frame that follows it is told apart by a resize after it, which the program takes
 // in only after every key: the first frame a pixel wider shows the flood's end.
-TEST_F(Lifecycle, AFloodOfTwoThousandKeysLosesNoneAndTheNextKeyIsAnswered) {
+TEST_F(Lifecycle, AFloodOfKeysLosesNoneAndTheNextKeyIsAnswered) {
     const std::vector<Keysym> flood = keyFlood();
     ASSERT_EQ(flood.size(), 2000u);
     ASSERT_EQ(std::count(flood.begin(), flood.end(), XK_Right), 100);
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(pressKeys(*viewer, flood));
-    ASSERT_TRUE(resizeWindow(*viewer, 601, 600)) << "no frame at the new size: " << viewer->waitFailure;
+    ASSERT_TRUE(resizeWindow(*viewer, model::windowWidth + 1, model::windowHeight))
+        << "no frame at the new size: " << viewer->waitFailure;
     EXPECT_TRUE(showsAxes(valuesAfter(flood), "flooded"));
 
     // Timed for the record only: the bound is the generous one of every wait.

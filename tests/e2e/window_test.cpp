@@ -11,19 +11,19 @@
 namespace {
 class Window : public ViewerTest {};
 
-TEST_F(Window, IsOneDoubleBufferedRgbWindowTitledQuorvaneProgramOf600By600WithoutDepthBuffer) {
+TEST_F(Window, IsTheOneWindowOfTheModelsTitleSizeAndDisplayMode) {
     ASSERT_NO_FATAL_FAILURE(start());
-    EXPECT_EQ(windowTitle(*viewer), "Quorvane Program");
-    EXPECT_EQ(viewer->openedAt.width, 600);
-    EXPECT_EQ(viewer->openedAt.height, 600);
+    EXPECT_EQ(windowTitle(*viewer), model::windowTitle);
+    EXPECT_EQ(viewer->openedAt.width, model::windowWidth);
+    EXPECT_EQ(viewer->openedAt.height, model::windowHeight);
     const WindowVisual visual = windowVisual(*viewer);
     EXPECT_TRUE(visual.glCapable);
     EXPECT_TRUE(visual.trueColor);
     EXPECT_TRUE(visual.rgba);
-    EXPECT_TRUE(visual.doubleBuffered);
-    EXPECT_GE(visual.redBits, 8);
-    EXPECT_GE(visual.greenBits, 8);
-    EXPECT_GE(visual.blueBits, 8);
+    EXPECT_EQ(visual.doubleBuffered, model::doubleBuffered);
+    EXPECT_GE(visual.redBits, model::leastColourBits);
+    EXPECT_GE(visual.greenBits, model::leastColourBits);
+    EXPECT_GE(visual.blueBits, model::leastColourBits);
     EXPECT_EQ(visual.depthBits, 0) << "the visual has a depth buffer";
     EXPECT_EQ(visual.stencilBits, 0) << "the visual has a stencil buffer";
     EXPECT_EQ(visual.accumRedBits, 0) << "the visual has an accumulation buffer";
@@ -60,13 +60,13 @@ TEST_P(CommandLine, OpensTheUsualWindowAndPicture) {
     options.arguments = GetParam().arguments;
     options.displayOnCommandLine = GetParam().displayOnCommandLine;
     ASSERT_NO_FATAL_FAILURE(start(options));
-    EXPECT_EQ(viewer->openedAt.width, 600);
-    EXPECT_EQ(viewer->openedAt.height, 600);
+    EXPECT_EQ(viewer->openedAt.width, model::windowWidth);
+    EXPECT_EQ(viewer->openedAt.height, model::windowHeight);
     if (GetParam().x && GetParam().y) {
         EXPECT_EQ(viewer->openedAt.x, *GetParam().x);
         EXPECT_EQ(viewer->openedAt.y, *GetParam().y);
     }
-    EXPECT_EQ(windowTitle(*viewer), "Quorvane Program");
+    EXPECT_EQ(windowTitle(*viewer), model::windowTitle);
     EXPECT_TRUE(showsAxes({}));
     ASSERT_NO_FATAL_FAILURE(type({"N"}));
     EXPECT_TRUE(showsAxes(valuesAfter(typedKeys("N"))));
@@ -132,9 +132,9 @@ TEST_P(Resized, KeepsItsProportionsCentredAndGoesOn) {
         EXPECT_DOUBLE_EQ(origin.x, c.width / 2.0);
         EXPECT_DOUBLE_EQ(origin.y, c.height / 2.0);
     }
-    ASSERT_TRUE(resizeWindow(*viewer, 600, 600));
+    ASSERT_TRUE(resizeWindow(*viewer, model::windowWidth, model::windowHeight));
     ASSERT_NO_FATAL_FAILURE(type({"o"}));
-    EXPECT_EQ(differingPixels(picture(), start), 0) << "not the start picture again at 600 x 600";
+    EXPECT_EQ(differingPixels(picture(), start), 0) << "not the start picture again at the first size";
     ASSERT_TRUE(isRunning(*viewer)) << describe(viewer->status);
 }
 

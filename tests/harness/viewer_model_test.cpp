@@ -427,6 +427,151 @@ TEST(UserDocuments, TheAxesAndTheCameraAreAsTheManualPageDescribesThem) {
     EXPECT_EQ(std::stod(m[2].str()), model::farDistance);
 }
 
+// A fact the documents state in their prose, found by the words around it: each group of the
+// pattern must read as the model's value in its place.
+struct StatedFact {
+    const char* document;  // README_FILE or MANUAL_PAGE_FILE
+    const char* what;
+    const char* pattern;
+    std::vector<std::string> model;
+};
+
+std::string number(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// The colour a half-axis's (r, g, b) is called by in the documents.
+std::string colourName(const std::array<float, 3>& colour) {
+    return colour[0] == 1 ? "red" : colour[1] == 1 ? "green" : colour[2] == 1 ? "blue" : "unnamed";
+}
+
+std::vector<StatedFact> statedFacts() {
+    const std::string width = number(model::windowWidth), height = number(model::windowHeight);
+    const std::vector<std::string> size = {width, height};
+    return {
+        {README_FILE, "the window's size", R"(opens one (\d+) × (\d+) window)", size},
+        {README_FILE, "the window's size whatever -geometry says", R"(always\s+opens at (\d+) × (\d+))",
+         size},
+        {README_FILE, "the Windows program's window", R"(title and (\d+) × (\d+) size)", size},
+        {README_FILE,
+         "the eye's start",
+         R"(The eye starts at \((-?[\d.]+), (-?[\d.]+), (-?[\d.]+)\))",
+         {"0", "0", number(model::restingEyeZ)}},
+        {README_FILE,
+         "the axes' colours",
+         R"(draws the x axis in (\w+), y in (\w+) and z in (\w+))",
+         {colourName(model::halfAxes[0].colour), colourName(model::halfAxes[1].colour),
+          colourName(model::halfAxes[2].colour)}},
+        {MANUAL_PAGE_FILE,
+         "the window",
+         R"re(opens one (\d+)x(\d+) double-buffered RGB window titled\s+\.RB " "([^"]+)")re",
+         {width, height, model::windowTitle}},
+        {MANUAL_PAGE_FILE, "the window's size whatever -geometry says", R"(always opens at\s+(\d+)x(\d+))",
+         size},
+    };
+}
+
+TEST(UserDocuments, StateTheModelsWindowEyeAndColoursWhereverTheySayThem) {
+    for (const StatedFact& fact : statedFacts()) {
+        const std::string text = plain(contentsOf(fact.document));
+        std::smatch m;
+        if (!std::regex_search(text, m, std::regex(fact.pattern))) {
+            ADD_FAILURE() << fact.document << " no longer says " << fact.what << " as /" << fact.pattern
+                          << "/: check what it says now against the model here";
+            continue;
+        }
+        ASSERT_EQ(m.size(), fact.model.size() + 1) << fact.pattern;
+        for (std::size_t i = 0; i < fact.model.size(); ++i) {
+            EXPECT_EQ(m[i + 1].str(), fact.model[i])
+                << fact.document << ": " << fact.what << " in \"" << m[0] << "\" is not the model's";
+        }
+    }
+}
+
+// The gallery's list: each picture's name and tools/snapshot's arguments for it.
+std::map<std::string, std::vector<std::string>> galleryList() {
+    std::map<std::string, std::vector<std::string>> pictures;
+    std::istringstream lines(contentsOf(GALLERY_LIST_FILE));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string name;
+        if (!(words >> name) || name[0] == '#') {
+            continue;
+        }
+        std::vector<std::string>& arguments = pictures[name];
+        for (std::string word; words >> word;) {
+            arguments.push_back(word);
+        }
+    }
+    return pictures;
+}
+
+// What a caption says the picture was taken with, in the list's words: each `KEY` or `KEY` × N as
+// KEY or KEY*N, and a window size W × H as --size WxH. `rest` gets any other number it states.
+std::vector<std::string> argumentsOfCaption(const std::string& caption, std::vector<std::string>& rest) {
+    static const std::regex said(R"(`([^`]+)`(?: × (\d+))?|(\d+) × (\d+)|(\d+(?:\.\d+)?))");
+    std::vector<std::string> arguments;
+    for (auto it = std::sregex_iterator(caption.begin(), caption.end(), said); it != std::sregex_iterator();
+         ++it) {
+        const std::smatch& m = *it;
+        if (m[1].matched) {
+            arguments.push_back(m[1].str() + (m[2].matched ? "*" + m[2].str() : ""));
+        } else if (m[3].matched) {
+            arguments.insert(arguments.end(), {"--size", m[3].str() + "x" + m[4].str()});
+        } else {
+            rest.push_back(m[5].str());
+        }
+    }
+    return arguments;
+}
+
+// The README's Pictures table: rows of pictures, each followed by a row of their captions.
+TEST(UserDocuments, ThePictureCaptionsNameWhatTheGalleryListTakesEachPictureWith) {
+    const std::map<std::string, std::vector<std::string>> pictures = galleryList();
+    ASSERT_FALSE(pictures.empty()) << GALLERY_LIST_FILE;
+    const std::string text = section(contentsOf(README_FILE), "## Pictures", "## ");
+    static const std::regex image(R"(!\[[^\]]*\]\(docs/gallery/([^)]+)\.png\))");
+    std::istringstream lines(text);
+    std::map<std::string, int> captioned;
+    std::vector<std::string> names;  // the pictures of the row above
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("| ", 0) != 0) {
+            continue;
+        }
+        std::vector<std::string> cells;
+        std::istringstream row(line.substr(1));
+        for (std::string cell; std::getline(row, cell, '|');) {
+            cells.push_back(cell);
+        }
+        std::smatch m;
+        if (std::regex_search(line, m, image)) {
+            names.clear();
+            for (const std::string& cell : cells) {
+                names.push_back(std::regex_search(cell, m, image) ? m[1].str() : "");
+            }
+            continue;
+        }
+        for (std::size_t i = 0; i < names.size() && i < cells.size(); ++i) {
+            if (names[i].empty()) {
+                continue;
+            }
+            ++captioned[names[i]];
+            const auto listed = pictures.find(names[i]);
+            ASSERT_NE(listed, pictures.end()) << names[i] << ".png is not in " << GALLERY_LIST_FILE;
+            std::vector<std::string> rest;
+            EXPECT_EQ(argumentsOfCaption(cells[i], rest), listed->second) << names[i] << ": " << cells[i];
+            EXPECT_TRUE(rest.empty())
+                << names[i] << ": the caption states a number that nothing checks: " << cells[i];
+        }
+        names.clear();
+    }
+    for (const auto& [name, arguments] : pictures) {
+        EXPECT_EQ(captioned[name], 1) << name << " should have exactly one caption in README.md's Pictures";
+    }
+}
+
 // What the documents leave out: the order the halves are drawn in and the vertex each starts from
 // (a line drawn later covers an earlier one; the dots start again at each first vertex).
 struct FirstVertex {

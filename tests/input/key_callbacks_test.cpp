@@ -45,7 +45,7 @@ class KeyCallbacks : public ::testing::Test {
 protected:
     void SetUp() override {
         resetViewer();
-        reshapeWindow(600, 600);
+        reshapeWindow(model::windowWidth, model::windowHeight);
         processWindowEvents();
         redisplaysRequested = 0;
     }

@@ -69,19 +69,22 @@ const model::Key lower = model::character('l'), raise = model::character('L');
 
 float stepOf(model::Key key) { return model::ruleFor(key)->step; }
 
-TEST(EyeFloor, SeventyOnePressesApproachThenTheEyeStops) {
+// As many presses as the model lowers the eye for, each lowering it, the last one past the floor.
+TEST(EyeFloor, PressesApproachTheFloorThenTheEyeStops) {
     resetViewer();
     model::Values expected;
-    for (int i = 0; i < 71; ++i) {
+    int presses = 0;
+    for (; model::apply(expected, lower).eyeZ < expected.eyeZ && presses < 100000; ++presses) {
         const float before = viewerState().eyeZ;
         EXPECT_TRUE(press(lower));
         expected = model::apply(expected, lower);
-        EXPECT_TRUE(stateIs(expected)) << "press " << i + 1;
-        EXPECT_LT(viewerState().eyeZ, before) << "press " << i + 1;
+        EXPECT_TRUE(stateIs(expected)) << "press " << presses + 1;
+        EXPECT_LT(viewerState().eyeZ, before) << "press " << presses + 1;
     }
     const float floor = viewerState().eyeZ;
-    EXPECT_NEAR(floor, -14.19999f, 1e-5f);
-    EXPECT_GE(static_cast<double>(floor) + model::restingEyeZ, 0.8);
+    EXPECT_LT(floor, model::eyeZFloor) << "after " << presses << " presses";
+    EXPECT_GE(floor, model::eyeZFloor + stepOf(lower)) << "after " << presses << " presses";
+    EXPECT_GT(static_cast<double>(floor) + model::restingEyeZ, 0) << "the eye stops short of the origin";
     for (int i = 0; i < 5; ++i) {
         EXPECT_TRUE(press(lower)) << "a refused step still rebuilds the camera";
         expected = model::apply(expected, lower);
@@ -97,7 +100,7 @@ TEST(EyeFloor, ExactlyTheFloorIsStillLowered) {
     viewerState().eyeZ = model::eyeZFloor;
     press(lower);
     EXPECT_EQ(viewerState().eyeZ, model::eyeZFloor + stepOf(lower));
-    const float below = std::nextafter(model::eyeZFloor, -15.0f);
+    const float below = std::nextafter(model::eyeZFloor, model::eyeZFloor - 1);
     viewerState().eyeZ = below;
     press(lower);
     EXPECT_EQ(viewerState().eyeZ, below);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks `cmake --install` and the removal it leaves behind, PREFIX/share/quorvane/uninstall, in a
-# private prefix. Usage: check_install.sh BUILD_DIR WORK_DIR CASE, with CASE one of
+# private prefix, and cpack's package where it is not its user's own. Usage: check_install.sh BUILD_DIR WORK_DIR CASE, with CASE one of
 #   umask-077          installed under umask 077: every file and directory is world-readable
 #   after-a-package    installed twice into a prefix that holds others' files, then packaged with
 #                      cpack (which rewrites install_manifest.txt): the removal leaves the prefix
@@ -10,6 +10,20 @@
 #   nothing-to-remove  the installed files are gone already: the removal says so and fails
 #   not-its-own        a file changed since the install and one that a Debian package owns are
 #                      kept and named, the rest goes, and the removal fails
+#   outside            record entries that lead out of the prefix (by "..", or a directory
+#                      elsewhere) are kept and named, the rest goes, and the removal fails
+#   moved              installed, moved away and installed again: the moved copy's removal takes
+#                      its own files and leaves the new install as it was, which removes itself
+#   not-allowed        run by a user who may not remove the files: one line that says to run it
+#                      as root, and the prefix as it was
+#   stray-files        built from a copy of the sources with stray files among the icons: the
+#                      install puts only the program's named files in place
+# and the Debian package that cpack builds from a copy of the sources, committed at a known date:
+#   package-by-root-in-theirs  root in a build tree of another user: refused, saying to run it
+#                      as them, and no file of root's left there
+#   package-of-their-sources   root packaging sources that belong to another user: dated at the
+#                      commit all the same
+#   package-empty-date SOURCE_DATE_EPOCH set but empty: dated at the commit, as when unset
 set -euo pipefail
 build_dir=$1
 work_dir=$2
@@ -30,7 +44,34 @@ remove_quorvane() {
 }
 # Every entry below the prefix with its type and mode.
 tree() { find "$prefix" -printf '%M %p\n' | sort; }
-installed_files() { sed 's/^[0-9a-f]*  //' "$prefix/share/quorvane/installed-files"; }
+# The installed files that the record names, relative to the prefix, as paths.
+installed_files() { sed "s|^[0-9a-f]*  |$prefix/|" "$prefix/share/quorvane/installed-files"; }
+
+# A copy of the sources in WORK_DIR/source, a git checkout of one commit made at commit_date,
+# configured and built as release in WORK_DIR/build, which becomes build_dir.
+commit_date=2001-02-03T04:05:06Z
+build_copy() {
+  local source_dir compiler
+  source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build_dir/CMakeCache.txt")
+  compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+  mkdir "$work_dir/source"
+  tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$work_dir/source" -xf -
+  (cd "$work_dir/source" && git init -q && git add -A &&
+    GIT_AUTHOR_DATE=$commit_date GIT_COMMITTER_DATE=$commit_date \
+      git -c user.name=check -c user.email=check@quorvane.invalid commit -q -m copy) ||
+    fail "the copy of the sources could not be committed"
+  build_dir=$work_dir/build
+  cmake -S "$work_dir/source" -B "$build_dir" -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER="$compiler" \
+    >"$work_dir/build.log" 2>&1 && cmake --build "$build_dir" --parallel 4 >>"$work_dir/build.log" 2>&1 ||
+    { cat "$work_dir/build.log" >&2; fail "the copy did not build"; }
+}
+# Every member of the package's file system is dated at the commit.
+expect_commit_date() {
+  local dates
+  [[ -f $1 ]] || fail "no package: $1"
+  dates=$(dpkg-deb --fsys-tarfile "$1" | tar -tv --full-time --utc | awk '{print $4 "T" $5 "Z"}' | sort -u)
+  [[ $dates == "$commit_date" ]] || fail "the package's files are dated $dates, not at the commit, $commit_date"
+}
 
 case $case in
   umask-077)
@@ -82,6 +123,116 @@ case $case in
     expected=$(printf '%s\n' "$prefix" "$prefix/bin" "$prefix/bin/quorvane" "$prefix/share" \
       "$prefix/share/applications" "$owned" | sort)
     [[ $(find "$prefix" | sort) == "$expected" ]] || fail "the removal left other than the two kept files: $(tree)"
+    ;;
+  outside)
+    install_quorvane
+    # Entries that lead out of the prefix, with the real sums of what they lead to: a file by
+    # "..", in both of the record's forms, and an empty directory.
+    mkdir -p "$work_dir/outside/empty"
+    echo "not quorvane's" >"$work_dir/outside/victim"
+    echo "not quorvane's either" >"$work_dir/outside/other"
+    {
+      sha256sum "$work_dir/outside/victim" | sed "s|  .*|  $prefix/share/../../outside/victim|"
+      sha256sum "$work_dir/outside/other" | sed 's|  .*|  share/../../outside/other|'
+    } >>"$prefix/share/quorvane/installed-files"
+    echo "$work_dir/outside/empty" >>"$prefix/share/quorvane/installed-directories"
+    remove_quorvane
+    ((status != 0)) || fail "the removal succeeded although it kept what lies outside: $output"
+    [[ -f $work_dir/outside/victim && -f $work_dir/outside/other && -d $work_dir/outside/empty ]] ||
+      fail "the removal took what lies outside the prefix: $output"
+    for kept in "$prefix/share/../../outside/victim" "$prefix/share/../../outside/other" "$work_dir/outside/empty/"; do
+      grep -qF "kept $kept: it lies outside $prefix" <<<"$output" || fail "$kept is not named: $output"
+    done
+    [[ ! -e $prefix ]] || fail "the removal left: $(tree)"
+    ;;
+  moved)
+    # Installed, moved away, installed again: the moved copy's removal takes the moved files only.
+    install_quorvane
+    mv "$prefix" "$work_dir/moved"
+    install_quorvane
+    reinstalled=$(tree)
+    status=0
+    output=$(sh "$work_dir/moved/share/quorvane/uninstall" 2>&1) || status=$?
+    ((status == 0)) || fail "the moved copy's removal ended with status $status: $output"
+    grep -q 'removed its 11 files' <<<"$output" || fail "the moved copy's removal does not say what it removed: $output"
+    [[ ! -e $work_dir/moved ]] || fail "the moved copy's removal left: $(find "$work_dir/moved")"
+    [[ $(tree) == "$reinstalled" ]] || fail "the moved copy's removal changed the new install:"$'\n'"$(diff <(echo "$reinstalled") <(tree))"
+    remove_quorvane
+    ((status == 0)) && [[ ! -e $prefix ]] || fail "the new install's removal ended with status $status, leaving $(tree): $output"
+    ;;
+  not-allowed)
+    # Run by a user who may not remove the files: as root, the user nobody on a prefix in a
+    # directory of its own that nobody may enter; otherwise the prefix's directories made read-only.
+    if ((EUID == 0)); then
+      work_dir=$(mktemp -d)
+      chmod 755 "$work_dir"
+      trap 'rm -rf "$work_dir"' EXIT
+      prefix=$work_dir/prefix
+      uninstall=$prefix/share/quorvane/uninstall
+      install_quorvane
+      as_other=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    else
+      install_quorvane
+      find "$prefix" -type d -exec chmod a-w {} +
+      trap 'chmod -R u+w "$work_dir"' EXIT
+      as_other=()
+    fi
+    before=$(tree)
+    status=0
+    output=$("${as_other[@]}" sh "$uninstall" 2>&1) || status=$?
+    ((status == 1)) || fail "the removal ended with status $status: $output"
+    (($(wc -l <<<"$output") == 1)) || fail "not one line: $output"
+    grep -qF "run it as root: sudo sh $uninstall" <<<"$output" || fail "the line does not say what to do: $output"
+    [[ $(tree) == "$before" ]] || fail "the removal changed the prefix:"$'\n'"$(diff <(echo "$before") <(tree))"
+    ;;
+  stray-files)
+    # A built copy of the sources, then stray files among its icons, as an interrupted
+    # tools/snapshot or an editor leaves them: only the named files are installed.
+    build_copy
+    icons=$work_dir/source/docs/icons/hicolor
+    echo "half a picture" >"$icons/48x48/apps/.quorvane.png.AbC123"
+    echo "notes" >"$icons/notes.txt"
+    mkdir -p "$icons/512x512/apps" && echo "not an icon of the program" >"$icons/512x512/apps/other.png"
+    install_quorvane
+    expected=(bin/quorvane share/man/man1/quorvane.1.gz share/applications/quorvane.desktop
+      share/doc/quorvane/copyright share/doc/quorvane/changelog.gz
+      share/quorvane/installed-files share/quorvane/installed-directories share/quorvane/uninstall)
+    for size in 16 32 48 64 128 256; do
+      expected+=("share/icons/hicolor/${size}x${size}/apps/quorvane.png")
+    done
+    installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort)
+    [[ $installed == "$(printf '%s\n' "${expected[@]}" | sort)" ]] ||
+      fail "the install holds other than the named files:"$'\n'"$(diff <(printf '%s\n' "${expected[@]}" | sort) <(echo "$installed"))"
+    ;;
+  package-by-root-in-theirs)
+    ((EUID == 0)) || { echo "not root: skipped"; exit 77; }
+    build_copy
+    chown -R nobody: "$build_dir"
+    status=0
+    output=$(cd "$build_dir" && cpack -G DEB 2>&1) || status=$?
+    ((status != 0)) || fail "cpack ran as root in a build tree of another user"
+    grep -qF "run it as that user (sudo -u 'nobody' cpack)" <<<"$(tr -s ' \n' ' ' <<<"$output")" ||
+      fail "cpack does not say what to do: $output"
+    strays=$(find "$build_dir" ! -user nobody)
+    [[ -z $strays ]] || fail "cpack left root's files in the other user's build tree: $strays"
+    ;;
+  package-of-their-sources)
+    ((EUID == 0)) || { echo "not root: skipped"; exit 77; }
+    # The other user must reach the copy, and this build tree may lie under root's own home, which
+    # only root can enter: the copy goes in a directory of its own, removed at the end.
+    work_dir=$(mktemp -d)
+    chmod 755 "$work_dir"
+    trap 'rm -rf "$work_dir"' EXIT
+    build_copy
+    chown -R nobody: "$work_dir/source"
+    (cd "$build_dir" && cpack -G DEB >"$work_dir/cpack.log" 2>&1) || { cat "$work_dir/cpack.log" >&2; fail "cpack failed"; }
+    expect_commit_date "$build_dir"/quorvane_*.deb
+    ;;
+  package-empty-date)
+    build_copy
+    (cd "$build_dir" && SOURCE_DATE_EPOCH= cpack -G DEB >"$work_dir/cpack.log" 2>&1) ||
+      { cat "$work_dir/cpack.log" >&2; fail "cpack failed"; }
+    expect_commit_date "$build_dir"/quorvane_*.deb
     ;;
   *) fail "unknown case $case" ;;
 esac

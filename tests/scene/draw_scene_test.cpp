@@ -9,6 +9,7 @@
 #include "harness/gl_window.h"
 #include "harness/picture.h"
 #include "harness/picture_judge.h"
+#include "harness/viewer_model.h"
 #include "scene/axes_scene.h"
 #include "scene/view.h"
 #include "scene/viewer_state.h"
@@ -18,7 +19,7 @@ class Frame : public ::testing::Test {
 protected:
     void SetUp() override {
         resetViewer();
-        reshapeWindow(600, 600);
+        reshapeWindow(model::windowWidth, model::windowHeight);
     }
     void TearDown() override { resetViewer(); }
 };
@@ -46,7 +47,7 @@ TEST_F(Frame, LeavesTheModelviewBitForBitAsItFoundIt) {
 
 TEST_F(Frame, StartPictureShowsXRightAndYUpSolidAndTheirNegativeHalvesDotted) {
     drawScene();
-    const Picture picture = readWindow(600, 600);
+    const Picture picture = readWindow(model::windowWidth, model::windowHeight);
     const Judgement judgement = judgePicture(picture, model::Values{});
     EXPECT_TRUE(judgement.ok()) << reportFaults(::testing::TempDir() + "start-picture-", picture, {},
                                                 judgement);

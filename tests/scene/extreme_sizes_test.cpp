@@ -1,5 +1,6 @@
 // Reshapes to empty, one-pixel and very lopsided windows: the viewport, a finite projection, no GL
-// error, frames drawn at those sizes, and the start picture again once the window is 600 × 600.
+// error, frames drawn at those sizes, and the start picture again once the window is back at its
+// first size.
 // Sizes above the context's largest viewport are expected clamped, as GL does.
 #include <GL/glut.h>
 #include <gtest/gtest.h>
@@ -26,17 +27,17 @@ class ExtremeSizes : public ::testing::Test {
 protected:
     void SetUp() override {
         resetViewer();
-        reshapeWindow(600, 600);
+        reshapeWindow(model::windowWidth, model::windowHeight);
     }
     void TearDown() override {
         resetViewer();
-        reshapeWindow(600, 600);
+        reshapeWindow(model::windowWidth, model::windowHeight);
     }
 };
 
 Picture drawAndReadBack() {
     drawScene();
-    return readWindow(600, 600);
+    return readWindow(model::windowWidth, model::windowHeight);
 }
 
 TEST_F(ExtremeSizes, ViewportAsAskedProjectionFiniteAndNoError) {
@@ -72,7 +73,7 @@ TEST_F(ExtremeSizes, BackAtTheStartSizeTheStartPictureReturns) {
         reshapeWindow(size.width, size.height);
         drawScene();
     }
-    reshapeWindow(600, 600);
+    reshapeWindow(model::windowWidth, model::windowHeight);
     const Picture after = drawAndReadBack();
 
     int differing = 0;

@@ -78,13 +78,10 @@ enum class Cut : std::uint8_t { none, bySide, byNear, byFar };
 struct Case {
     const char* name = "";
     model::Values values;
-    int width = 600, height = 600;
+    int width = model::windowWidth, height = model::windowHeight;
     const char* cutHalf = nullptr;  // the half the name says is cut, and where
     Cut cut = Cut::none;
 };
-
-// The eye's z for an eye at `z` in the world, whatever its resting place.
-float eyeAt(double z) { return static_cast<float>(z - model::restingEyeZ); }
 
 // Sets the state and the window size as the program's callbacks would, then records one frame.
 CapturedFrame captureFrame(const Case& c) {
@@ -133,6 +130,9 @@ CapturedFrame captureFrame(const Case& c) {
     return frame;
 }
 
+// The eyeZ that puts the eye `distance` along the z axis.
+constexpr float eyeZAt(double distance) { return static_cast<float>(distance - model::restingEyeZ); }
+
 // Columns: translate x, y, z; angle x, y, z; eye x, y, z.
 const Case cases[] = {
     {"start", {}},
@@ -153,33 +153,33 @@ const Case cases[] = {
     {"wide window, turned", {0, 0, 0, 15, 30, 0, 0, 0, 0}, 900, 600},
     {"tall window, turned and moved", {-1, 0.5f, 0, 0, -25, 10, 0, 0, 0}, 240, 700},
     {"solid x cut by the right side of the view",
-     {5, 0, 0, 0, 0, 0, 0, 0, eyeAt(15)},
-     600,
-     600,
+     {5, 0, 0, 0, 0, 0, 0, 0, eyeZAt(15)},
+     model::windowWidth,
+     model::windowHeight,
      "solid x",
      Cut::bySide},
     {"moved far right: only parts of dotted x and z in view",
-     {15, 0, 0, 0, 0, 0, 0, 0, eyeAt(15)},
-     600,
-     600,
+     {15, 0, 0, 0, 0, 0, 0, 0, eyeZAt(15)},
+     model::windowWidth,
+     model::windowHeight,
      "dotted x",
      Cut::bySide},
     {"eye at its nearest: solid z cut by the near plane",
-     {0.05f, 0, 0, 0, 0, 0, 0, 0, -14.2f},
-     600,
-     600,
+     {0.05f, 0, 0, 0, 0, 0, 0, 0, model::eyeZFloor - 0.2f},
+     model::windowWidth,
+     model::windowHeight,
      "solid z",
      Cut::byNear},
     {"eye far back: dotted z cut by the far plane",
-     {0, 0, 0, 0, 0, 0, 10, 0, eyeAt(95)},
-     600,
-     600,
+     {0, 0, 0, 0, 0, 0, 10, 0, eyeZAt(model::farDistance - 5)},
+     model::windowWidth,
+     model::windowHeight,
      "dotted z",
      Cut::byFar},
     {"eye beyond the far plane but for solid z",
-     {0, 0, 0, 0, 0, 0, 0, 20, eyeAt(105)},
-     600,
-     600,
+     {0, 0, 0, 0, 0, 0, 0, 20, eyeZAt(model::farDistance + 5)},
+     model::windowWidth,
+     model::windowHeight,
      "solid z",
      Cut::byFar},
 };
@@ -380,7 +380,7 @@ class FrameFeedback : public ::testing::Test {
 protected:
     void TearDown() override {
         resetViewer();
-        reshapeWindow(600, 600);
+        reshapeWindow(model::windowWidth, model::windowHeight);
     }
 };
 
@@ -467,7 +467,7 @@ LineState expectedLineState(const model::HalfAxis& half, const LineState& drawn)
 // pattern starts at its first vertex (the drawing direction the test above holds). Mesa's feedback
 // does not mark restarts with GL_LINE_RESET_TOKEN (22.3 never reports it, not even for the first
 // segment after glBegin), so the tokens are not relied on. Two frames, since line state outlives one.
-TEST_F(FrameFeedback, StipplesOnlyTheDottedHalvesOneDotInEightWithLinesOnePixelWide) {
+TEST_F(FrameFeedback, StipplesOnlyTheDottedHalvesAndDrawsEachHalfInTheModelsLineState) {
     for (int n = 1; n <= 2; ++n) {
         SCOPED_TRACE("frame " + std::to_string(n) + " at the start");
         const CapturedFrame frame = captureFrame(cases[0]);

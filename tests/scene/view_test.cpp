@@ -26,7 +26,7 @@ class Reshape : public ::testing::Test {
 protected:
     void TearDown() override {
         resetViewer();
-        reshapeWindow(600, 600);
+        reshapeWindow(model::windowWidth, model::windowHeight);
     }
 };
 
@@ -50,7 +50,7 @@ struct EyeCase {
 };
 
 const EyeCase eyes[] = {
-    {0, 0, 0},           // the start: (0, 0, 15)
+    {0, 0, 0},           // the start: the eye at rest on the z axis
     {0.2f, 0, 0},        // one "J"
     {-1.4f, 2.6f, -3},   // sideways, up and nearer
     {0, 0, -14.19999f},  // as near as the eye may come

@@ -3,20 +3,26 @@
 # (nothing is installed or built): tools/run, tools/run --build-only, tools/test, tools/snapshot
 # and tools/gallery.
 # Usage: check_clone_commands.sh SOURCE_DIR WORK_DIR CASE, with CASE one of
-#   other-owner  run as root in a clone that belongs to another user, each builds as that user and
-#                leaves nothing in the clone that is not theirs
-#   symlink      called through a symlink in another folder that has a tools/setup.sh of its own,
-#                each works on its own clone and leaves that folder as it was
-set -euo pipefail
-source_dir=$1
-work_dir=$2
-case=$3
+#   other-owner    run as root in a clone that belongs to another user, each builds as that user and
+#                  leaves nothing in the clone that is not theirs
+#   unknown-owner  the same in a clone of a uid that has no passwd entry
+#   root-tmpdir    the same with a TMPDIR that only root may write to (pam_tmpdir's): the owner's
+#                  build gets a temporary directory it can write to
+#   unreachable    root in another user's clone under a folder that user cannot enter: each refuses
+#                  in one line that says what to do, and builds nothing
+#   read-only      the owner in a clone that is read-only to them: the same
+#   symlink        called through a symlink in another folder that has a tools/setup.sh of its own,
+#                  each works on its own clone and leaves that folder as it was
+#   failed-configure  tools/snapshot in a build tree that a failed configure left (a CMakeCache.txt
+#                  and no build system) configures it again, each time, and shows why it failed
+source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
 source "$(dirname -- "$(readlink -f -- "$0")")/stand_ins.sh"
 
 # The other user must reach the clone and the stand-ins, and a build tree may lie under root's own
-# home, which only root can enter: that case works in a directory of its own in the temporary
-# directory, removed at the end.
-if [[ $case == other-owner ]]; then
+# home, which only root can enter: the cases run as root in another user's clone work in a
+# directory of their own in the temporary directory, removed at the end.
+if [[ $case != symlink ]]; then
+  ((EUID == 0)) || { echo "not root: skipped"; exit 77; }
   work_dir=$(mktemp -d)
   chmod 755 "$work_dir"
   remove_at_end=$work_dir
@@ -26,26 +32,69 @@ fi
 make_stand_ins
 start_xvfb -nolisten tcp
 clone=$work_dir/clone
+[[ $case != unreachable ]] || clone=$work_dir/closed/clone
 mkdir -p "$clone"
 cp -R "$source_dir/tools" "$clone/"
+mkdir -p "$clone/docs/gallery"
+cp "$source_dir/docs/gallery/pictures" "$clone/docs/gallery/"  # tools/gallery's list of pictures
 
 commands=("run" "run --build-only" "test gcc" "snapshot N" "gallery")
 
+# Each command, run as root with the given settings, builds as OWNER and leaves nothing that is not
+# OWNER's in the clone; and the owner's build had a temporary directory it could write to.
+expect_each_builds_as() {
+  local owner=$1 command words uid
+  shift
+  chown -R "$owner:$owner" "$clone"
+  for command in "${commands[@]}"; do
+    read -r -a words <<<"$command"
+    run "$clone/tools/${words[0]}" DISPLAY="$display" "$@" -- "${words[@]:1}"
+    [[ -n $(callers cmake) ]] || fail "[$command] cmake was not called: status $status, $stderr"
+    while read -r uid _; do
+      ((uid == owner)) || fail "[$command] cmake ran as user $uid, not as the clone's owner $owner"
+    done <<<"$(callers cmake)"
+    [[ -z $(calls cmake.no-tmp) ]] || fail "[$command] the build had no temporary directory to write to: $(calls cmake.no-tmp)"
+    strays=$(find "$clone" ! -uid "$owner")
+    [[ -z $strays ]] || fail "[$command] left files that are not the owner's: $strays"
+  done
+}
+
+# Each command but tools/gallery (whose pictures are its own), run with the given settings and
+# command before it, refuses in one line that holds SAYS, and builds nothing.
+expect_each_refused() {
+  local says=$1 command words
+  shift
+  for command in "${commands[@]:0:4}"; do
+    read -r -a words <<<"$command"
+    run "$@" "$clone/tools/${words[0]}" "${words[@]:1}"
+    ((status == 1)) || fail "[$command] status $status, not 1: $stderr"
+    (($(grep -vc 'bash: warning: setlocale: ' <<<"$stderr") == 1)) || fail "[$command] not one line: $stderr"
+    grep -qF -- "$says" <<<"$stderr" || fail "[$command] does not say \"$says\": $stderr"
+    [[ -z $(calls cmake) ]] || fail "[$command] cmake was called"
+  done
+}
+
 case $case in
-  other-owner)
-    ((EUID == 0)) || { echo "not root: skipped"; exit 77; }
-    owner=$(id -u nobody)
+  other-owner) expect_each_builds_as "$(id -u nobody)" ;;
+  unknown-owner)
+    owner=4242
+    ! getent passwd "$owner" >/dev/null || { echo "uid $owner has a passwd entry here: skipped"; exit 77; }
+    expect_each_builds_as "$owner"
+    ;;
+  root-tmpdir)
+    mkdir -m 700 "$work_dir/root-tmp"
+    expect_each_builds_as "$(id -u nobody)" TMPDIR="$work_dir/root-tmp"
+    ;;
+  unreachable)
     chown -R nobody: "$clone"
-    for command in "${commands[@]}"; do
-      read -r -a words <<<"$command"
-      run "$clone/tools/${words[0]}" DISPLAY="$display" -- "${words[@]:1}"
-      [[ -n $(callers cmake) ]] || fail "[$command] cmake was not called: $stderr"
-      while read -r uid _; do
-        ((uid == owner)) || fail "[$command] cmake ran as user $uid, not as the clone's owner $owner"
-      done <<<"$(callers cmake)"
-      strays=$(find "$clone" ! -uid "$owner")
-      [[ -z $strays ]] || fail "[$command] left files that are not the owner's: $strays"
-    done
+    chmod 700 "$work_dir/closed"
+    expect_each_refused "chmod o+x" /usr/bin/env DISPLAY="$display" --
+    ;;
+  read-only)
+    chown -R nobody: "$clone"
+    chmod -R a-w "$clone"
+    expect_each_refused "cannot write to $clone, and it builds there (a read-only clone, or another user's): run it in a clone that you can write to" /usr/bin/setpriv DISPLAY="$display" -- \
+      --reuid=nobody --regid=nogroup --clear-groups
     ;;
   symlink)
     home=$work_dir/home
@@ -64,6 +113,21 @@ case $case in
       expected="./bin ./bin/${words[0]} ./tools ./tools/setup.sh "
       [[ $left == "$expected" ]] || fail "[$command] the folder it was called from now holds: $left"
       rm "$home/bin/${words[0]}"
+    done
+    ;;
+  failed-configure)
+    # A configure that fails as on a full disk, saying why on stderr.
+    printf '#!/bin/sh\necho "$*" >>"%s"\n[ "$1" != --preset ] || { echo "CMake Error: No space left on device" >&2; exit 97; }\n' \
+      "$work_dir/calls/cmake" >"$work_dir/bin/cmake"
+    mkdir -p "$clone/build/test"
+    touch "$clone/build/test/CMakeCache.txt"
+    for attempt in first second; do
+      run "$clone/tools/snapshot" -- N
+      ((status == 1)) || fail "[$attempt] status $status: $stderr"
+      [[ $(calls cmake | head -n1) == "--preset test" ]] || fail "[$attempt] not configured again; cmake was called as: $(calls cmake)"
+      grep -qxF "CMake Error: No space left on device" <<<"$stderr" || fail "[$attempt] the cause is not shown: $stderr"
+      [[ $(tail -n1 <<<"$stderr") == "snapshot: the build in $clone/build/test failed, for the reason above; fix that and run tools/snapshot again" ]] ||
+        fail "[$attempt] the last line does not say what failed and what to do: $stderr"
     done
     ;;
   *) fail "no case $case" ;;

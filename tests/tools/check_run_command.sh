@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks tools/run's set-up on this machine without installing or building anything: apt-get and
-# cmake are stand-ins that note their arguments, dpkg-query reads a changed copy of the package
-# database, and a private Xvfb is the display that answers.
+# Checks tools/run's set-up on this machine (and the installer's, which the other commands share)
+# without installing or building anything, in a copy of tools/: apt-get and cmake are stand-ins
+# that note their arguments, dpkg-query reads a changed copy of the package database, and a
+# private Xvfb is the display that answers.
 # Usage: check_run_command.sh SOURCE_DIR WORK_DIR CASE, with CASE one of
 #   everything-installed  the machine has every package: nothing is installed, the build starts
 #   missing-as-user       a package is missing, as a user other than root: the apt-get line, failure
@@ -11,15 +12,17 @@
 #   no-display            no display, or one that does not answer: one line, failure, no build
 #   display-names         the display names that Xlib opens start the build, the others one line
 #   build-only            --build-only builds without a display and starts nothing
-set -euo pipefail
-source_dir=$1
-work_dir=$2
-case=$3
+#   named-twice           a missing package that two lists name is in the apt-get line once
+#   build-lock            while another command holds the tree's build lock, it waits with one line
+#                         and builds after
+source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
 source "$(dirname -- "$(readlink -f -- "$0")")/stand_ins.sh"
 
 make_stand_ins
 start_xvfb -nolisten tcp
-tools_run=$source_dir/tools/run
+mkdir "$work_dir/tree"
+cp -R "$source_dir/tools" "$work_dir/tree/"
+tools_run=$work_dir/tree/tools/run
 
 # The build started when cmake was asked to configure the release preset (the stand-in stops it).
 expect_build_started() {
@@ -145,6 +148,42 @@ case $case in
     expect_build_started "$case"
     run "$tools_run" -u DISPLAY -- --build-only -geometry +0+0
     ((status == 2)) && [[ -z $(calls cmake) ]] || fail "--build-only with viewer arguments: status $status, $stderr"
+    ;;
+  named-twice)
+    # The test list and the windows list both name dpkg-dev.
+    package_database -dpkg-dev
+    run "$work_dir/tree/tools/test" PATH="$work_dir/as-user:$PATH" -- windows
+    ((status != 0)) || fail "tools/test succeeded with a package missing"
+    [[ $(grep '^  apt-get' <<<"$stderr") == "  apt-get install --no-install-recommends dpkg-dev" ]] ||
+      fail "the apt-get line is not for dpkg-dev once: $stderr"
+    ;;
+  build-lock)
+    mkdir -p "$work_dir/tree/build"
+    rm -f "$work_dir/calls"/*
+    # Another command that builds: it holds the lock until its FIFO is written to.
+    mkfifo "$work_dir/release"
+    sh -c 'exec 9>>"$1" && flock 9 && echo held >"$2" && read -r _ <"$3"' sh \
+      "$work_dir/tree/build/.lock" "$work_dir/held" "$work_dir/release" &
+    holder=$!
+    trap 'kill "$xvfb" "$holder" "${waiting:-}" 2>/dev/null || true' EXIT
+    for _ in $(seq 300); do [[ -s $work_dir/held ]] && break; sleep 0.1; done
+    [[ -s $work_dir/held ]] || fail "the other command did not take the lock"
+    "$tools_run" --build-only >"$work_dir/stdout" 2>"$work_dir/stderr" </dev/null &
+    waiting=$!
+    for _ in $(seq 300); do
+      grep -q "^Waiting for " "$work_dir/stderr" || ! kill -0 "$waiting" 2>/dev/null && break
+      sleep 0.1
+    done
+    grep -q "^Waiting for the other tools/test, tools/run or tools/snapshot in $work_dir/tree to end" "$work_dir/stderr" ||
+      fail "tools/run does not say that it waits: $(cat "$work_dir/stderr")"
+    [[ -z $(calls cmake) ]] || fail "tools/run built while the other command held the lock"
+    echo >"$work_dir/release"
+    wait "$holder"
+    status=0
+    wait "$waiting" || status=$?
+    stderr=$(cat "$work_dir/stderr")
+    expect_build_started "$case"
+    (($(own_lines | wc -l) == 1)) || fail "more than the one line while it waited: $stderr"
     ;;
   *) fail "no case $case" ;;
 esac

@@ -5,21 +5,29 @@
 #   interrupt      Ctrl-C (SIGINT to its process group) while the gates run, which ignore SIGINT:
 #                  it ends non-zero with a summary, and no process of a gate is left
 #   terminate      SIGTERM to tools/test alone while the gates ignore SIGTERM too: the same
+#   hangup         SIGHUP (a closed terminal) to tools/test alone: the same
+#   killed         SIGKILL to tools/test alone: its gates die with it, and their lock is free
 #   second-run     a second run in the same tree waits, with one line, until the first has ended
 #   snapshot-waits tools/snapshot, which builds in build/test, waits in the same way for a run
 #   summary-last   one gate passes and one fails: the output ends with the summary of both,
 #                  naming the failed gate's log; and "Running 1 gate" for one
-set -euo pipefail
-source_dir=$1
-work_dir=$2
-case=$3
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-rm -rf "$work_dir"
+#   named-twice    gates named twice run once each
+#   root-gate      root in another user's tree: the gate that needs root runs as root, the others
+#                  as that user, and everything in the tree stays theirs
+#   root-gate-stopped the same, with the owner's run stopped by Ctrl-C or killed with SIGKILL: the
+#                  gate that root runs ends too
+source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
+# Root in another user's tree works where that user can reach, in the temporary directory.
+if [[ $case == root-gate* ]]; then
+  ((EUID == 0)) || { echo "not root: skipped"; exit 77; }
+  work_dir=$(mktemp -d)
+  chmod 755 "$work_dir"
+  remove_at_end=$work_dir
+fi
 mkdir -p "$work_dir/bin" "$work_dir/tree"
 cp -R "$source_dir/tools" "$work_dir/tree/"
 tree=$work_dir/tree
+git init -q "$tree"
 
 # The stand-ins. STANDIN=block: start a child and wait, ignoring SIGINT (as the gates' programs
 # did, started from a script), and SIGTERM too with STANDIN_STUBBORN=1. STANDIN_FAIL=TOOL: that
@@ -37,7 +45,7 @@ case ${STANDIN:-pass} in
     while :; do wait; done
     ;;
 esac
-echo "$(basename "$0"): done"
+echo "$(basename "$0"): done as uid $(id -u)"
 STANDIN
 chmod +x "$work_dir/bin/standin"
 for tool in cmake ctest clang-format; do ln -s standin "$work_dir/bin/$tool"; done
@@ -52,6 +60,7 @@ clean_up() {
   local run process
   for run in "${runs[@]}"; do kill -KILL -- "-$run" 2>/dev/null || true; done
   cat "$work_dir"/*.pids 2>/dev/null | while read -r process; do kill -KILL "$process" 2>/dev/null || true; done
+  [[ -z ${remove_at_end:-} ]] || rm -rf "$remove_at_end"
 }
 trap clean_up EXIT
 
@@ -114,6 +123,59 @@ case $case in
     kill -TERM "$started"
     expect_stopped run SIGTERM
     ;;
+  hangup)
+    STANDIN=block start run format gcc
+    await pids_noted run 4 || fail "the gates did not start: $(cat "$work_dir/run.out")"
+    kill -HUP "$started"
+    expect_stopped run SIGHUP
+    ;;
+  killed)
+    STANDIN=block start run format gcc
+    await pids_noted run 4 || fail "the gates did not start: $(cat "$work_dir/run.out")"
+    kill -KILL "$started"
+    await eval '[[ -z $(left_over run) ]]' || fail "processes left after SIGKILL: $(left_over run)"
+    # Nothing of the run is left: no process that names the tree (the gates' shells, a watcher).
+    mentions_tree() { grep -lsF -- "$tree/" /proc/[0-9]*/cmdline || true; }
+    await eval '[[ -z $(mentions_tree) ]]' || fail "processes of the run are left: $(mentions_tree)"
+    flock -n "$tree/build/.lock" true || fail "the build lock is still held after SIGKILL"
+    ;;
+  named-twice)
+    STANDIN=pass start run gcc format gcc format
+    expect_end "$started" run
+    ((status == 0)) || fail "tools/test failed: $(cat "$work_dir/run.out")"
+    output=$(cat "$work_dir/run.out")
+    grep -qx "Running 2 gates at once; their output follows when all have ended." <<<"$output" ||
+      fail "it does not run 2 gates: $output"
+    (($(grep -cE '^  (gcc|format) +passed' <<<"$output") == 2)) || fail "the summary does not show each gate once: $output"
+    ;;
+  root-gate)
+    ln -sf "$work_dir/bin/standin" "$tree/tools/gates/debian.sh"
+    chown -R nobody: "$tree"
+    install -m 666 /dev/null "$work_dir/run.pids"
+    STANDIN=pass start run gcc debian13
+    expect_end "$started" run
+    output=$(cat "$work_dir/run.out")
+    ((status == 0)) || fail "tools/test failed: $output"
+    grep -qx "debian.sh: done as uid 0" "$tree/build/gates/debian13.log" ||
+      fail "the gate that needs root did not run as root: $(cat "$tree/build/gates/debian13.log")"
+    grep -qx "ctest: done as uid $(id -u nobody)" "$tree/build/gates/gcc.log" ||
+      fail "the gcc gate did not run as the tree's owner: $(cat "$tree/build/gates/gcc.log")"
+    (($(grep -cE '^  (gcc|debian13) +passed' <<<"$output") == 2)) || fail "the summary does not show both passed: $output"
+    strays=$(find "$tree" ! -user nobody)
+    [[ -z $strays ]] || fail "files in the tree that are not the owner's: $strays"
+    ;;
+  root-gate-stopped)
+    ln -sf "$work_dir/bin/standin" "$tree/tools/gates/debian.sh"
+    chown -R nobody: "$tree"
+    # Ctrl-C (SIGINT to the run's process group), and SIGKILL to tools/test alone.
+    for signal in INT KILL; do
+      install -m 666 /dev/null "$work_dir/$signal.pids"
+      STANDIN=block start "$signal" gcc debian13
+      await pids_noted "$signal" 4 || fail "the gates did not start: $(cat "$work_dir/$signal.out")"
+      if [[ $signal == INT ]]; then kill -INT -- "-$started"; else kill -KILL "$started"; fi
+      await eval '[[ -z $(left_over '"$signal"') ]]' || fail "processes left after SIG$signal: $(left_over "$signal")"
+    done
+    ;;
   second-run)
     STANDIN=block start first gcc
     first=$started
@@ -128,7 +190,7 @@ case $case in
     expect_end "$first" first
     expect_end "$second" second
     ((status == 0)) || fail "the second run failed after the first ended: $(cat "$work_dir/second.out")"
-    grep -qx "ctest: done" "$tree/build/gates/gcc.log" || fail "the gcc log is not the second run's: $(cat "$tree/build/gates/gcc.log")"
+    grep -qx "ctest: done as uid $(id -u)" "$tree/build/gates/gcc.log" || fail "the gcc log is not the second run's: $(cat "$tree/build/gates/gcc.log")"
     ;;
   snapshot-waits)
     STANDIN=block start first gcc

@@ -1,17 +1,11 @@
 # Sourced by the checks of the user's commands (tools/run, tools/test, tools/snapshot, tools/gallery):
-# a work directory with stand-ins on PATH for apt-get and cmake, which note how, by whom and where
-# they were called and stop any build; a changed copy of this machine's package database that
+# stand-ins in the work directory, on PATH, for apt-get and cmake, which note how, by whom and where
+# they were called (and whether they could make a temporary file) and stop any build; a changed copy of this machine's package database that
 # dpkg-query reads (DPKG_ADMINDIR); a stand-in id for a user other than root; and a private Xvfb.
-# The caller sets source_dir and work_dir first.
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# The caller sources prelude.sh first.
 
 # The work directory, the stand-ins, and a calls directory that the clone's owner may write to.
 make_stand_ins() {
-  rm -rf "$work_dir"
   mkdir -p "$work_dir/bin" "$work_dir/as-user" "$work_dir/calls"
   chmod 755 "$work_dir" "$work_dir/bin" "$work_dir/as-user"
   chmod 1777 "$work_dir/calls"
@@ -21,6 +15,7 @@ make_stand_ins() {
 #!/bin/sh
 echo "\$*" >>"$work_dir/calls/$tool"
 echo "\$(id -u) \$(pwd)" >>"$work_dir/calls/$tool.by"
+if t=\$(mktemp 2>/dev/null); then rm -f "\$t"; else echo "\$(id -u) TMPDIR=\${TMPDIR:-}" >>"$work_dir/calls/$tool.no-tmp"; fi
 [ "\$1" != --preset ] || exit 97
 EOF
   done

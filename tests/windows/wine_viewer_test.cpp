@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/viewer_test.h"
+#include "tests/e2e/viewer_test.h"
 
 // tests/windows/CMakeLists.txt names the unpacked program and its Wine prefix; the stand-ins are
 // for tools that read this file outside that build (clang-tidy).
@@ -71,14 +71,14 @@ protected:
     }
 };
 
-TEST_F(WineViewer, OpensOneWindowTitledQuorvaneProgramOf600By600ShowingTheStartPicture) {
-    EXPECT_EQ(windowTitle(*viewer), "Quorvane Program");
-    EXPECT_EQ(viewer->openedAt.width, 600);
-    EXPECT_EQ(viewer->openedAt.height, 600);
+TEST_F(WineViewer, OpensTheModelsWindowShowingTheStartPicture) {
+    EXPECT_EQ(windowTitle(*viewer), model::windowTitle);
+    EXPECT_EQ(viewer->openedAt.width, model::windowWidth);
+    EXPECT_EQ(viewer->openedAt.height, model::windowHeight);
     EXPECT_TRUE(showsAxes({}, "start"));
 }
 
-TEST_F(WineViewer, ClosingTheWindowEndsTheProgramWithStatusZero) {
+TEST_F(WineViewer, ClosingTheWindowEndsTheProgramSuccessfully) {
     ASSERT_NO_FATAL_FAILURE(type({"NJ*3", "Left"}));
     ASSERT_TRUE(closeWindow(*viewer));
     const ExitStatus status = waitForExit(*viewer);

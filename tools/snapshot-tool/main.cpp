@@ -1,12 +1,17 @@
 // The snapshot command's program: starts the viewer on a private virtual display, types the given
 // keys and writes the window as a PNG. Its usage is tools/snapshot's (tools/snapshot --help), which
-// checks the options before it builds this; it never uses $DISPLAY.
+// checks the options before it builds this; it never uses $DISPLAY. It writes the picture only as
+// a regular file of its own user, and refuses anything else at the output path in one line.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,8 +19,9 @@
 #include "tools/snapshot-tool/key_words.h"
 
 namespace {
-// The largest window side that X takes (its coordinates are signed 16-bit numbers).
-constexpr int largestSide = 32767;
+// The largest window side that the virtual display's GL driver draws whole: Mesa's largest viewport
+// side (GL_MAX_VIEWPORT_DIMS); past it the picture is drawn in a corner of the window only.
+constexpr int largestSide = 16384;
 
 bool parseSize(const std::string& text, int& width, int& height) {
     int length = 0;
@@ -33,8 +39,54 @@ int usageError(const std::string& message) {
     return 2;
 }
 
+const char* kindOfFile(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a directory";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    return S_ISFIFO(mode) ? "a FIFO" : "a socket";
+}
+
+// Why the picture may not be written at `path`, or empty when it may: it may replace only a regular
+// file of this user that is writable, and never follows a symbolic link.
+std::string refusalToWrite(const std::string& path) {
+    if (path == "-") {
+        return "-o -: the picture is written to a file only, not to the standard output; name a file";
+    }
+    struct stat status = {};
+    if (lstat(path.c_str(), &status) != 0) {
+        return errno == ENOENT ? std::string() : path + ": " + std::strerror(errno);
+    }
+    const std::string whatToDo = "; name a new file or a picture of your own with -o";
+    if (S_ISLNK(status.st_mode)) {
+        return path + " is a symbolic link, which is left as it is" + whatToDo;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return path + " is " + kindOfFile(status.st_mode) + ", not a regular file" + whatToDo;
+    }
+    if (status.st_uid != geteuid()) {
+        return path + " belongs to another user" + whatToDo;
+    }
+    if ((status.st_mode & S_IWUSR) == 0) {
+        return path + " is read-only" + whatToDo;
+    }
+    return {};
+}
+
+// Renames `from` over `to` when `to` is still absent (or, where the file system cannot tell, by a
+// plain rename), so that nothing that appeared at `to` since it was checked is replaced.
+bool renameIntoNewPlace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    return errno == EINVAL && std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 // Writes the picture to a new file beside PATH and renames it over PATH, so that a failed write
-// leaves whatever PATH held; the new file gets the mode that the umask gives a new file.
+// leaves whatever PATH held. A new file gets the mode that the umask gives a new file; a replaced
+// one keeps its mode.
 bool replacePng(const std::string& path, const Picture& picture) {
     const std::size_t slash = path.rfind('/');
     std::string temporary = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." +
@@ -43,10 +95,15 @@ bool replacePng(const std::string& path, const Picture& picture) {
     if (fd < 0) {
         return false;
     }
+    struct stat old = {};
+    const bool replacing = lstat(path.c_str(), &old) == 0;
     const mode_t mask = umask(0);
     umask(mask);
-    const bool written = fchmod(fd, 0666 & ~mask) == 0 && close(fd) == 0 && writePng(temporary, picture) &&
-                         std::rename(temporary.c_str(), path.c_str()) == 0;
+    const bool modeSet = fchmod(fd, replacing ? (old.st_mode & 0777) : (0666 & ~mask)) == 0;
+    const bool closed = close(fd) == 0;
+    const bool written =
+        modeSet && closed && writePng(temporary, picture) && refusalToWrite(path).empty() &&
+        (replacing ? std::rename(temporary.c_str(), path.c_str()) == 0 : renameIntoNewPlace(temporary, path));
     if (!written) {
         std::remove(temporary.c_str());
     }
@@ -76,7 +133,7 @@ int main(int argc, char** argv) {
             }
             if (width > largestSide || height > largestSide) {
                 return usageError("--size " + std::string(argv[i]) + ": each side must be 1 to " +
-                                  std::to_string(largestSide) + ", X's limit");
+                                  std::to_string(largestSide) + ", the largest the GL driver draws whole");
             }
         } else if (argument == "--program" && hasValue) {
             options.program = argv[++i];
@@ -91,6 +148,13 @@ int main(int argc, char** argv) {
     if (!error.empty()) {
         return usageError(error);
     }
+    const std::string refusal = refusalToWrite(output);
+    if (!refusal.empty()) {
+        return fail(refusal);
+    }
+    // A file-size limit (ulimit -f) makes the write fail instead of ending the program, which
+    // then removes its part-written file.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (width > 0) {
         options.screenWidth = std::max(options.screenWidth, width);
         options.screenHeight = std::max(options.screenHeight, height);
@@ -100,7 +164,10 @@ int main(int argc, char** argv) {
     if (!viewer.ok()) {
         return fail(viewer.failure);
     }
-    if (width > 0 && !resizeWindow(viewer, width, height)) {
+    // A resize to the window's own size brings no new frame: there is nothing to wait for.
+    const WindowGeometry opened = windowGeometry(viewer);
+    const bool resize = width > 0 && (width != opened.width || height != opened.height);
+    if (resize && !resizeWindow(viewer, width, height)) {
         return fail("the window could not be resized to " + std::to_string(width) + "x" +
                     std::to_string(height));
     }
