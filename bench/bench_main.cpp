@@ -22,7 +22,7 @@ struct Options {
     std::string tsv = "quorvane-bench.tsv";
     Program viewer{"quorvane", QUORVANE_PROGRAM, model::windowTitle, true};
     Program clearOnly{"baseline A", BASELINE_CLEAR_PROGRAM, "Baseline A", false};
-    Program axesOnly{"baseline B", BASELINE_AXES_PROGRAM, "Baseline B", true};
+    Program axesOnly{"baseline B", BASELINE_AXES_PROGRAM, "Quorvane Reference", true};
 };
 
 bool parseOptions(int argc, char** argv, Options& options) {

@@ -41,16 +41,19 @@ Viewer::Viewer(ViewerOptions chosen)
             failure = "could not start Xvfb";
             return;
         }
-        failure = driver::openConnection(*connection, server.name, options.watchFromCreation);
+    }
+    const std::string display = options.startDisplay ? server.name : options.joinDisplay;
+    if (!display.empty()) {
+        failure = driver::openConnection(*connection, display);
         if (!failure.empty()) {
             return;
         }
     }
-    if (!driver::startProcess(*this, server.name)) {
+    if (!driver::startProcess(*this, display)) {
         failure = "could not fork";
         return;
     }
-    if (options.startDisplay && options.waitForWindow) {
+    if (!display.empty() && options.waitForWindow) {
         driver::meetWindow(*this);
     }
     if (!failure.empty()) {

@@ -1,10 +1,10 @@
 // The end-to-end driver: runs a built program (by default `quorvane`) as a black box on a private
 // Xvfb and meets it the way a person at a desktop does, over the X protocol only.
 //
-//     Viewer viewer;                                   // Xvfb, the program, its window found
-//     ASSERT_TRUE(viewer.ok()) << viewer.failure;      // (and moved on-screen, first frame drawn)
-//     pressKeys(viewer, {XK_N, XK_B});                 // XTest, Shift for capitals
-//     Picture picture = readPictureWhenDrawn(viewer);  // XGetImage once the program stopped drawing
+//     Viewer viewer;                                   // Xvfb, the program, its window found, its
+//     ASSERT_TRUE(viewer.ok()) << viewer.failure;      // first frame read, then moved on-screen
+//     typeKeys(viewer, {XK_N, XK_B}, answered);        // XTest, Shift for capitals, each key's frame
+//     Picture picture = readPicture(viewer);           // XGetImage of the frame after the keys
 //     closeWindow(viewer);                             // WM_DELETE_WINDOW, as a window manager does
 //     ExitStatus status = waitForExit(viewer);
 //
@@ -47,15 +47,22 @@ struct ViewerOptions {
     std::vector<std::pair<std::string, std::string>> setEnvironment;  // then set, overriding DISPLAY too
 
     // With startDisplay the child gets DISPLAY of a fresh private Xvfb of this screen size; without
-    // it no server is started and DISPLAY is whatever the environment above leaves.
+    // it no server is started and DISPLAY is whatever the environment above leaves, unless
+    // joinDisplay names a running server (another Viewer's, of the same screen size) to use as
+    // though it were this one's own; it is not stopped. With displayOnCommandLine the child gets
+    // the server as GLUT's option "-display NAME" before its other arguments, and no DISPLAY.
     bool startDisplay = true;
+    std::string joinDisplay;
+    bool displayOnCommandLine = false;
     int screenWidth = 1280;
     int screenHeight = 1024;
 
     // With waitForWindow the constructor waits for a viewable top-level window of this title (and
     // gives up at once when the program's window has another title), gives it the input focus,
-    // moves it fully on-screen when part of it is not (freeglut under a bare X server puts it at
-    // -1,-1) and waits until the program has drawn it.
+    // waits for the first frame the program draws by itself and reads it (Viewer::firstFrame), then
+    // moves the window fully on-screen when part of it is not (freeglut under a bare X server puts
+    // it at -1,-1), waits for the frame the program draws for the part newly shown, and then until
+    // it has not drawn for quietSeconds (GLUT may draw a new window twice).
     bool waitForWindow = true;
     std::string windowTitle = model::windowTitle;
 
@@ -125,6 +132,7 @@ struct Viewer {
     ExitStatus status;                 // filled in once the process is seen to end
     unsigned long window = 0;          // the program's window, once found
     WindowGeometry openedAt;           // the window as the program opened it, before any move
+    Picture firstFrame;                // the first frame it drew (not black), read there (see readPicture)
     int stdoutFd = -1, stderrFd = -1;  // memory files the child writes its output to, bounded
     std::unique_ptr<ViewerConnection> connection;
 };
@@ -149,7 +157,7 @@ std::string windowTitle(Viewer& viewer);
 std::vector<TopLevelWindow> topLevelWindows(Viewer& viewer);  // the root window's children
 
 // A window manager's doings. Resizing waits (bounded) until the server reports the new size and
-// the program has drawn at it; false if that did not happen.
+// a frame at that size has come; false if that did not happen.
 bool resizeWindow(Viewer& viewer, int width, int height);
 // Sends WM_DELETE_WINDOW, from then on expecting the program to end; does not wait for the exit.
 bool closeWindow(Viewer& viewer);
@@ -161,6 +169,11 @@ using Keysym = unsigned long;
 // Shift around the keys that need it in the server's keymap. Returns once the server has handled
 // every event (XSync); the program may still be working through them: wait before reading.
 bool pressKeys(Viewer& viewer, const std::vector<Keysym>& keys);
+// Types the keys one at a time, the same way, and after each press that `answered` says the
+// program answers with a frame (Shift's own press among them), waits for that frame: at the end the
+// last frame is the one that follows every key. False, with viewer.waitFailure, when a frame did
+// not come or a key is not in the keymap.
+bool typeKeys(Viewer& viewer, const std::vector<Keysym>& keys, const std::function<bool(Keysym)>& answered);
 
 // Frames. A frame is one damage report from the X server on the program's window (the last
 // rectangle of a run), which is one buffer swap: Mesa's software rasteriser puts each frame with one
@@ -180,7 +193,8 @@ ActionMark lastAction(const Viewer& viewer);
 // Waits until `count` frames in all have been seen; false if they were not.
 bool waitForFrames(Viewer& viewer, std::size_t count, double timeoutSeconds);
 // Waits until the program has drawn at least once since the last action and then has not drawn for
-// options.quietSeconds; false if it did not.
+// options.quietSeconds; false if it did not. For callers that cannot know how many frames an action
+// brings (the snapshot command); the tests wait for the frames they expect instead.
 bool waitUntilDrawn(Viewer& viewer);
 
 // The window's pixels over the X protocol, the whole window, its parts off the screen black; an
@@ -188,7 +202,7 @@ bool waitUntilDrawn(Viewer& viewer);
 Picture readPicture(Viewer& viewer);
 // waitUntilDrawn, then readPicture.
 Picture readPictureWhenDrawn(Viewer& viewer);
-// Reads the picture until `acceptable` holds for it, re-reading whenever the program draws again,
+// Reads the picture until `acceptable` holds for it, re-reading each time the program draws again,
 // until options.timeoutSeconds; returns the last picture read.
 Picture waitForPicture(Viewer& viewer, const std::function<bool(const Picture&)>& acceptable);
 

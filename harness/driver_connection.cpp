@@ -66,18 +66,43 @@ bool serverEnded(Viewer& viewer) {
            info.si_pid == viewer.server.pid;
 }
 
-// Watched from its creation, the first top-level window is the program's; its frames count from now.
+// Every top-level window is watched from its creation. With watchFromCreation the first is the
+// program's; otherwise the program's is the one its title names, once it is found.
 void noteCreatedWindow(Viewer& viewer, const XCreateWindowEvent& created) {
     ViewerConnection& c = *viewer.connection;
-    if (viewer.window == 0 && created.parent == DefaultRootWindow(c.display)) {
+    if (created.parent != DefaultRootWindow(c.display)) {
+        return;
+    }
+    // The window may be gone already (a reference drawing's, ended). Xlib hands an error met while
+    // it reads events to the process-wide handler, but one met in a round trip to the connection's
+    // own: so the request is followed by one.
+    const Damage damage = XDamageCreate(c.display, created.window, XDamageReportRawRectangles);
+    XSync(c.display, False);
+    if (viewer.window == 0 && viewer.options.watchFromCreation) {
         viewer.window = created.window;
-        c.damage = XDamageCreate(c.display, created.window, XDamageReportRawRectangles);
-        XFlush(c.display);
+        c.damage = damage;
+    } else {
+        c.created.push_back({created.window, damage, {}, {}});
+    }
+}
+
+void noteFrame(ViewerConnection& c, const XDamageNotifyEvent& damaged) {
+    const DamagedArea area{damaged.area.x, damaged.area.y, damaged.area.width, damaged.area.height};
+    if (damaged.damage == c.damage) {
+        c.frames.push_back(Clock::now());
+        c.areas.push_back(area);
+        return;
+    }
+    for (WatchedWindow& w : c.created) {
+        if (damaged.damage == w.damage) {
+            w.frames.push_back(Clock::now());
+            w.areas.push_back(area);
+        }
     }
 }
 }  // namespace
 
-std::string openConnection(ViewerConnection& c, const std::string& displayName, bool watchRoot) {
+std::string openConnection(ViewerConnection& c, const std::string& displayName) {
     XSetIOErrorHandler(quietIoError);
     c.display = XOpenDisplay(displayName.c_str());
     if (c.display == nullptr) {
@@ -94,11 +119,23 @@ std::string openConnection(ViewerConnection& c, const std::string& displayName, 
     }
     c.wmProtocols = XInternAtom(c.display, "WM_PROTOCOLS", False);
     c.wmDeleteWindow = XInternAtom(c.display, "WM_DELETE_WINDOW", False);
-    if (watchRoot) {
-        XSelectInput(c.display, DefaultRootWindow(c.display), SubstructureNotifyMask);
-        XSync(c.display, False);
-    }
+    XSelectInput(c.display, DefaultRootWindow(c.display), SubstructureNotifyMask);
+    XSync(c.display, False);
     return {};
+}
+
+void adoptWindow(Viewer& viewer, Window window) {
+    ViewerConnection& c = *viewer.connection;
+    viewer.window = window;
+    for (WatchedWindow& w : c.created) {
+        if (w.window == window) {
+            c.damage = w.damage;
+            c.frames = w.frames;
+            c.areas = w.areas;
+            return;
+        }
+    }
+    c.damage = XDamageCreate(c.display, window, XDamageReportRawRectangles);
 }
 
 void closeConnection(ViewerConnection& c) {
@@ -137,10 +174,10 @@ void pumpEvents(Viewer& viewer, double seconds) {
     while (usable(c) && XPending(c.display) > 0) {
         XEvent event;
         XNextEvent(c.display, &event);
-        if (c.damage != 0 && event.type == c.damageEventBase + XDamageNotify) {
+        if (event.type == c.damageEventBase + XDamageNotify) {
             const auto& damaged = reinterpret_cast<const XDamageNotifyEvent&>(event);
-            if (damaged.damage == c.damage && !damaged.more) {
-                c.frames.push_back(Clock::now());
+            if (!damaged.more) {
+                noteFrame(c, damaged);
             }
         } else if (event.type == CreateNotify) {
             noteCreatedWindow(viewer, event.xcreatewindow);

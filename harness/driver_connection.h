@@ -12,13 +12,28 @@
 
 #include "harness/driver.h"
 
+// What one damage report covered, in the window's own coordinates.
+struct DamagedArea {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A top-level window watched from its creation, and its frames so far.
+struct WatchedWindow {
+    Window window = 0;
+    Damage damage = 0;
+    std::vector<std::chrono::steady_clock::time_point> frames;
+    std::vector<DamagedArea> areas;
+};
+
 struct ViewerConnection {
     Display* display = nullptr;
     bool lost = false;  // Xlib met a fatal I/O error: the server has gone
     int lastError = 0;  // the error code of the last X error on this connection; 0 when cleared
     int damageEventBase = 0;
-    Damage damage = 0;
+    Damage damage = 0;                                          // the program's window's
     std::vector<std::chrono::steady_clock::time_point> frames;  // when each was taken in
+    std::vector<DamagedArea> areas;                             // what each covered
+    std::vector<WatchedWindow> created;  // every other top-level window, from its creation on
     ActionMark mark;
     Atom wmProtocols = 0;
     Atom wmDeleteWindow = 0;
@@ -27,9 +42,12 @@ struct ViewerConnection {
 namespace driver {
 using Clock = std::chrono::steady_clock;
 
-// Connects to the private server, checks its XTEST and DAMAGE extensions and notes this
-// connection's X errors in c.lastError instead of ending the process. Returns why it failed, or "".
-std::string openConnection(ViewerConnection& c, const std::string& displayName, bool watchRoot);
+// Connects to the private server, checks its XTEST and DAMAGE extensions, notes this connection's X
+// errors in c.lastError instead of ending the process, and watches every top-level window from its
+// creation, so that the program's first frame is seen. Returns why it failed, or "".
+std::string openConnection(ViewerConnection& c, const std::string& displayName);
+// Takes `window`, found by its title, for the program's, with the frames it has shown so far.
+void adoptWindow(Viewer& viewer, Window window);
 void closeConnection(ViewerConnection& c);
 bool usable(const ViewerConnection& c);
 

@@ -3,9 +3,11 @@
 #include "harness/driver_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,10 +73,11 @@ void noteExit(Viewer& viewer, int wstatus) {
     viewer.status.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
 }
 
-// The child's environment: ours, less the names to unset and DISPLAY, then DISPLAY and the names to set.
+// The child's environment: ours, less the names to unset and DISPLAY, then DISPLAY (unless the
+// server goes on the command line) and the names to set.
 std::vector<std::string> childEnvironment(const ViewerOptions& options, const std::string& display) {
     std::vector<std::pair<std::string, std::string>> set;
-    if (options.startDisplay) {
+    if (!display.empty() && !options.displayOnCommandLine) {
         set.emplace_back("DISPLAY", display);
     }
     set.insert(set.end(), options.setEnvironment.begin(), options.setEnvironment.end());
@@ -83,7 +86,8 @@ std::vector<std::string> childEnvironment(const ViewerOptions& options, const st
         const std::string text = *entry;
         const std::string name = text.substr(0, text.find('='));
         const bool unset = std::find(options.unsetEnvironment.begin(), options.unsetEnvironment.end(),
-                                     name) != options.unsetEnvironment.end();
+                                     name) != options.unsetEnvironment.end() ||
+                           (options.displayOnCommandLine && name == "DISPLAY");
         const bool replaced =
             std::any_of(set.begin(), set.end(), [&](const auto& p) { return p.first == name; });
         if (!unset && !replaced) {
@@ -119,6 +123,9 @@ bool startProcess(Viewer& viewer, const std::string& display) {
     const ViewerOptions& options = viewer.options;
     std::vector<std::string> arguments = options.launchPrefix;
     arguments.push_back(options.program);
+    if (options.displayOnCommandLine) {
+        arguments.insert(arguments.end(), {"-display", display});
+    }
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
     std::vector<std::string> environment = childEnvironment(options, display);
     std::vector<char*> argv = pointers(arguments);
@@ -187,11 +194,22 @@ bool isRunning(Viewer& viewer) {
 
 bool endedUnexpectedly(Viewer& viewer) { return viewer.pid > 0 && !isRunning(viewer) && !viewer.endExpected; }
 
+// Waits on the process's end itself (a pidfd becomes readable when it ends), so that the wait ends
+// the moment it does; on a kernel without pidfds, by looking every 5 ms.
 ExitStatus waitForExit(Viewer& viewer, double timeoutSeconds) {
     const double seconds = timeoutSeconds < 0 ? viewer.options.timeoutSeconds : timeoutSeconds;
     const auto deadline = driver::deadlineAfter(seconds);
+    const int process = viewer.pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, viewer.pid, 0)) : -1;
     while (isRunning(viewer) && driver::Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (process >= 0) {
+            pollfd ended{process, POLLIN, 0};
+            poll(&ended, 1, static_cast<int>(driver::secondsUntil(deadline) * 1000) + 1);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    if (process >= 0) {
+        close(process);
     }
     return viewer.status;
 }

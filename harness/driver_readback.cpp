@@ -62,7 +62,6 @@ Picture readPictureWhenDrawn(Viewer& viewer) {
 }
 
 Picture waitForPicture(Viewer& viewer, const std::function<bool(const Picture&)>& acceptable) {
-    waitUntilDrawn(viewer);
     const double seconds = viewer.options.timeoutSeconds;
     const auto deadline = driver::deadlineAfter(seconds);
     for (;;) {
@@ -76,11 +75,8 @@ Picture waitForPicture(Viewer& viewer, const std::function<bool(const Picture&)>
             return picture;
         }
         const std::size_t seen = viewer.connection->frames.size();
-        if (!waitForFrames(viewer, seen + 1, std::min(0.25, std::max(0.0, driver::secondsUntil(deadline))))) {
-            viewer.waitFailure = driver::hopeless(viewer);
-            if (!viewer.waitFailure.empty()) {
-                return picture;
-            }
+        if (!waitForFrames(viewer, seen + 1, std::max(0.0, driver::secondsUntil(deadline)))) {
+            return picture;
         }
     }
 }

@@ -66,20 +66,47 @@ bool waitForGeometry(Viewer& viewer, Condition condition) {
     });
 }
 
+// The part of the window on the screen, in the window's own coordinates.
+DamagedArea onScreenPart(const Viewer& viewer, const WindowGeometry& g) {
+    const int left = std::max(0, -g.x), top = std::max(0, -g.y);
+    const int right = std::min(g.width, viewer.options.screenWidth - g.x);
+    const int bottom = std::min(g.height, viewer.options.screenHeight - g.y);
+    return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+// Whether the frames since the last action, those that lie within `part`, together reach all of it:
+// a frame drawn at the window's new size (which Xlib may put in bands).
+bool framesCover(const ViewerConnection& c, const DamagedArea& part) {
+    int left = part.x + part.width, top = part.y + part.height, right = part.x, bottom = part.y;
+    for (std::size_t i = c.mark.framesBefore; i < c.areas.size(); ++i) {
+        const DamagedArea& a = c.areas[i];
+        if (a.x >= part.x && a.y >= part.y && a.x + a.width <= part.x + part.width &&
+            a.y + a.height <= part.y + part.height) {
+            left = std::min(left, a.x);
+            top = std::min(top, a.y);
+            right = std::max(right, a.x + a.width);
+            bottom = std::max(bottom, a.y + a.height);
+        }
+    }
+    return left == part.x && top == part.y && right == part.x + part.width && bottom == part.y + part.height;
+}
+
+// Moves the window where it shows a part the screen had not shown, and waits for the frame the
+// program draws for it: the one that covers the whole window on the screen (the server's copy of
+// what was shown before also counts as damage, but covers less).
 bool moveWindow(Viewer& viewer, int x, int y) {
     ViewerConnection& c = *viewer.connection;
     mark(viewer);
     XMoveWindow(c.display, viewer.window, x, y);
     XSync(c.display, False);
-    return waitForGeometry(viewer, [&](const WindowGeometry& g) { return g.x == x && g.y == y; });
-}
-
-// Asks the program to draw its window again (an Expose, as uncovering it would send).
-void requestRedraw(Viewer& viewer) {
-    ViewerConnection& c = *viewer.connection;
-    mark(viewer);
-    XClearArea(c.display, viewer.window, 0, 0, 0, 0, True);
-    XSync(c.display, False);
+    WindowGeometry moved;
+    return waitForGeometry(viewer,
+                           [&](const WindowGeometry& g) {
+                               moved = g;
+                               return g.x == x && g.y == y;
+                           }) &&
+           waitFor(viewer, viewer.options.timeoutSeconds,
+                   [&] { return framesCover(c, onScreenPart(viewer, moved)); });
 }
 
 // The window-finding part of start-up: fails at once when the program ends or shows its window
@@ -90,8 +117,11 @@ bool findWindow(Viewer& viewer) {
     std::string otherTitle;
     const bool found = waitFor(viewer, viewer.options.timeoutSeconds, [&] {
         if (!viewer.options.watchFromCreation) {
-            viewer.window = findViewableWindow(c.display, title, otherTitle);
-            return viewer.window != 0 || !otherTitle.empty();
+            const Window window = findViewableWindow(c.display, title, otherTitle);
+            if (window != 0) {
+                adoptWindow(viewer, window);
+            }
+            return window != 0 || !otherTitle.empty();
         }
         return viewer.window != 0 && isViewable(c.display, viewer.window);
     });
@@ -105,6 +135,17 @@ bool findWindow(Viewer& viewer) {
                            : "no viewable window titled \"" + title + "\": " + viewer.waitFailure;
     viewer.window = 0;
     return false;
+}
+
+// GLUT may draw a new or resized window once or twice (for the ConfigureNotify, and again for an
+// Expose that comes apart from it); how often is GLUT's, not the program's. So after the frame
+// the driver waits for, it waits until no frame has come for options.quietSeconds, lest a late one
+// be taken for the answer to the next key. The same wait follows a passing and a failing program.
+bool settle(Viewer& viewer) {
+    const ViewerConnection& c = *viewer.connection;
+    const auto quiet = std::chrono::microseconds(static_cast<long long>(viewer.options.quietSeconds * 1e6));
+    return waitFor(viewer, viewer.options.timeoutSeconds,
+                   [&] { return c.frames.empty() || Clock::now() - c.frames.back() >= quiet; });
 }
 }  // namespace
 
@@ -130,20 +171,26 @@ void meetWindow(Viewer& viewer) {
         return;
     }
     geometryOf(c, viewer.window, viewer.openedAt);
-    if (c.damage == 0) {
-        c.damage = XDamageCreate(c.display, viewer.window, XDamageReportRawRectangles);
-    }
     XSetInputFocus(c.display, viewer.window, RevertToPointerRoot, CurrentTime);
+    // The first frame the program draws by itself, before the driver touches the window. The
+    // server's own showing of the new window, black, may come first as damage too: a black picture
+    // is taken for that, and the next frame waited for.
+    for (std::size_t seen = 1; viewer.firstFrame.pixels.empty() || allBlack(viewer.firstFrame); ++seen) {
+        if (!waitForFrames(viewer, seen, options.timeoutSeconds)) {
+            viewer.failure = "the program never drew its window: " + viewer.waitFailure;
+            return;
+        }
+        viewer.firstFrame = readPicture(viewer);
+    }
     const WindowGeometry& at = viewer.openedAt;
     if (!fullyOnScreen(at, options.screenWidth, options.screenHeight) &&
         !moveWindow(viewer, std::max(0, std::min(at.x, options.screenWidth - at.width)),
                     std::max(0, std::min(at.y, options.screenHeight - at.height)))) {
-        viewer.failure = "the window could not be moved on-screen: " + viewer.waitFailure;
+        viewer.failure = "the window was not moved on-screen and drawn there: " + viewer.waitFailure;
         return;
     }
-    requestRedraw(viewer);
-    if (!waitUntilDrawn(viewer)) {
-        viewer.failure = "the program never drew its window: " + viewer.waitFailure;
+    if (!settle(viewer)) {
+        viewer.failure = "the program did not stop drawing its new window: " + viewer.waitFailure;
     }
 }
 }  // namespace driver
@@ -230,9 +277,15 @@ bool resizeWindow(Viewer& viewer, int width, int height) {
     driver::mark(viewer);
     XResizeWindow(c.display, viewer.window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(c.display, False);
-    return driver::waitForGeometry(
-               viewer, [&](const WindowGeometry& g) { return g.width == width && g.height == height; }) &&
-           waitUntilDrawn(viewer);
+    WindowGeometry resized;
+    return driver::waitForGeometry(viewer,
+                                   [&](const WindowGeometry& g) {
+                                       resized = g;
+                                       return g.width == width && g.height == height;
+                                   }) &&
+           driver::waitFor(viewer, viewer.options.timeoutSeconds,
+                           [&] { return driver::framesCover(c, driver::onScreenPart(viewer, resized)); }) &&
+           driver::settle(viewer);
 }
 
 bool closeWindow(Viewer& viewer) {

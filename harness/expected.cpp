@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "harness/picture_compare.h"
+
 namespace {
 struct NamedKey {
     Keysym keysym = 0;
@@ -36,6 +38,8 @@ const NamedKey namedKeys[] = {
     {XK_Return, model::character('\r')},
     {XK_BackSpace, model::character('\b')},
     {XK_Delete, model::character(127)},
+    {XK_KP_Add, model::character('+')},
+    {XK_Shift_L, model::specialKey(model::keyShiftLeft)},
 };
 
 bool isPrintable(Keysym keysym) { return keysym >= XK_space && keysym <= XK_asciitilde; }
@@ -122,6 +126,8 @@ Keysym keysymFor(model::Key key) {
     return named == std::end(namedKeys) ? 0 : named->keysym;
 }
 
+bool answeredWithAFrame(Keysym keysym) { return glutKeyFor(keysym).has_value(); }
+
 model::Values valuesAfter(const std::vector<Keysym>& keys, model::Values start) {
     for (const Keysym keysym : keys) {
         if (const std::optional<model::Key> key = glutKeyFor(keysym)) {
@@ -138,12 +144,16 @@ std::string savePicture(const std::string& name, const Picture& picture) {
     return writePng(path, picture) ? path : "";
 }
 
-std::string judgeAndReport(const std::string& name, const Picture& actual, const model::Values& values) {
-    const Judgement judgement = judgePicture(actual, values);
-    if (judgement.ok()) {
+std::string compareWithReference(const std::string& name, const Picture& actual, const Picture& reference,
+                                 const model::Values& values) {
+    if (differenceBetween(actual, reference).none()) {
         return "";
     }
+    return reportDifference(failurePictures(name), actual, reference, values);
+}
+
+std::string failurePictures(const std::string& name) {
     const std::string directory = QUORVANE_E2E_PICTURES;
     mkdir(directory.c_str(), 0755);
-    return reportFaults(directory + "/" + fileName(name) + "-", actual, values, judgement);
+    return directory + "/" + fileName(name) + "-";
 }

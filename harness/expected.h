@@ -7,15 +7,18 @@
 #include <vector>
 
 #include "harness/driver.h"
-#include "harness/picture_judge.h"
 #include "harness/viewer_model.h"
 
 // The key GLUT hands the program for an X keysym: printable ASCII as that character, Escape, Tab,
 // Return, BackSpace and Delete as their control characters, the arrow, page, Home, End, Insert and
-// function keys as GLUT's special-key codes; no key for any other keysym.
+// function keys and the left Shift key as GLUT's special-key codes, the keypad's + as '+'; no key
+// for any other keysym.
 std::optional<model::Key> glutKeyFor(Keysym keysym);
 // The keysym that types `key`; 0 when no keysym does.
 Keysym keysymFor(model::Key key);
+// Whether the program answers a press of the keysym with a frame: it posts a redisplay from every
+// key GLUT reports to it, bound or not (typeKeys' `answered`).
+bool answeredWithAFrame(Keysym keysym);
 
 // Key words as the tests write them: an X key name as XStringToKeysym takes it ("Right", "Page_Up",
 // "F1") or else characters typed one by one, either ending in *COUNT to repeat it ("Right*20",
@@ -28,7 +31,11 @@ model::Values valuesAfter(const std::vector<Keysym>& keys, model::Values start =
 
 // Writes `picture` as <build tree>/e2e-pictures/<name>.png and returns the path ("" on failure).
 std::string savePicture(const std::string& name, const Picture& picture);
+// Where the pictures of a failure named `name` go: "<build tree>/e2e-pictures/<name>-", made ready.
+std::string failurePictures(const std::string& name);
 
-// Judges the picture; on failure saves it and its overlay under `name` and names both files in
-// the returned message. Empty when the picture is right.
-std::string judgeAndReport(const std::string& name, const Picture& actual, const model::Values& values);
+// Holds the picture pixel for pixel against the reference drawing of the same values; on a
+// difference saves the actual, reference and difference pictures under `name` and returns the
+// difference and the three files in words. Empty when the two are equal.
+std::string compareWithReference(const std::string& name, const Picture& actual, const Picture& reference,
+                                 const model::Values& values);

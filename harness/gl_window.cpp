@@ -2,6 +2,8 @@
 // opens the window before any test runs, only when tests run (listing them needs no X server).
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
+// After GoogleTest, whose names Xlib's macros (None) would otherwise replace.
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +18,8 @@
 
 namespace {
 int framesDrawn = 0;
+
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
 void countedDrawScene() {
     ++framesDrawn;
@@ -49,7 +53,11 @@ public:
     }
 
     // GLUT lets go of the display first: Xlib ends the process if its server goes away under it.
+    // A driver may still present a frame to the window as it goes (zink does), and the server's
+    // error for it, once every test has run, must not end the process as Xlib's default would.
     void TearDown() override {
+        glFinish();
+        XSetErrorHandler(ignoreXError);
         glutExit();
         stopVirtualDisplay(display_);
     }

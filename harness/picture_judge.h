@@ -1,17 +1,23 @@
-// The picture judge: holds a picture read from a window against the six half-axes as the viewer
-// model projects them for the picture's size. It allows a pixel or two, since smoothed lines come
-// out about two pixels wide, and it needs neither a test framework nor a way of reading windows.
+// The picture judge: holds a picture of the axes against the six half-axes as the viewer model
+// projects them in closed form, for the checks of the reference drawing: where each half lies, its
+// colour, and solid against dotted. It needs neither a test framework nor a way of reading windows.
 //
-// Everything it knows of the dots comes from the model's stipple pattern and factor.
+// Every reach it allows is derived from the line width and the stipple pattern, none measured:
+// a smoothed line of width w lights the pixels whose squares come within a pixel of its w-wide
+// rectangle (the smoothing ramp), and no pixel whose centre lies further than
+// w / 2 + 1 + √2 / 2 from its centre line; the pixel its centre line passes through is lit.
+// The stipple counts whole pixels along a line from its first vertex, which may lie anywhere in
+// its pixel, so a bit's pixel is known to within one.
 //
-// Limits: where a dotted half's first vertex lies outside the view, the phase of its dots is not
-// predicted (it depends on where the renderer clips), only their spacing is checked; halves that
-// project shorter than a few pixels (seen end-on) are checked only by the stray-pixel rule. Dots
-// a pixel out of phase are told from the pixel grid's own half pixel only where the grid is kind
-// (as at the start); a pattern whose dark runs are shorter than 3 pixels cannot be resolved into
-// its dots under smoothing.
+// Limits: right for any pattern whose runs are at least one pixel, but a dark run resolves (a lit
+// pixel in it is seen as a fault) only where it is longer than twice the reach plus the pixel of
+// doubt; where a dotted half's first vertex lies outside the view, or a half is seen end-on
+// (shorter than one run of the pattern), only the colour and reach rules judge it. The count along
+// a slanted line differs between conformant rasterizers, so pictures whose dotted halves slant are
+// judged only by the colour and reach rules too.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,19 +34,25 @@ struct Judgement {
     std::string summary() const;
 };
 
-// Solid halves: every sample along them has a pixel of their colour within two pixels, except
-// where a later-drawn solid segment crosses, or a later-drawn dotted one has a dot. Dotted halves:
-// lit where the set bits of the model's stipple pattern fall, `factor` pixels for each bit in
-// every 16 × factor counted from the first vertex, and dark between: no dot missing, none too
-// many, none longer or shorter than its dash, none out of phase or unevenly spaced. Everywhere:
-// every lit pixel is pure green, red or blue and lies near a half-axis of its colour.
-Judgement judgePicture(const Picture& actual, const model::Values& values);
+// A line stipple: bit i of the pattern lights the i-th run of `factor` pixels of every 16 × factor.
+struct Stipple {
+    std::uint16_t pattern = model::stipplePattern;
+    int factor = model::stippleFactor;
+};
 
-// The actual picture dimmed, with the expected halves' centre lines and dot positions drawn over
-// it and the faults marked in magenta.
-Picture expectedOverlay(const Picture& actual, const model::Values& values, const Judgement& judgement);
+// Solid halves: the pixel under every point of them is of their colour, or one within reach is,
+// except where a later-drawn half crosses. Dotted halves, along a row or a column from a first
+// vertex in view: each run of set bits has a pixel of its colour lit, and no pixel of its colour
+// is lit beyond reach of the runs. Everywhere: every lit pixel is of exactly the channels of a
+// half's colour and within reach of that half.
+Judgement judgePicture(const Picture& actual, const model::Values& values, Stipple stipple = {});
+
+// The actual picture dimmed, with the expected halves' centre lines and lit runs drawn over it and
+// the faults marked in magenta.
+Picture expectedOverlay(const Picture& actual, const model::Values& values, const Judgement& judgement,
+                        Stipple stipple = {});
 
 // For a picture the judge failed: writes it as <pathPrefix>actual.png and its overlay as
 // <pathPrefix>expected-overlay.png, and returns the faults and both paths in words.
 std::string reportFaults(const std::string& pathPrefix, const Picture& actual, const model::Values& values,
-                         const Judgement& judgement);
+                         const Judgement& judgement, Stipple stipple = {});

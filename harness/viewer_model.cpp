@@ -216,6 +216,8 @@ std::array<ProjectedHalf, 6> projectHalves(const Values& values, int width, int 
             h.fromDepth = depthOf(p0);
             h.toDepth = depthOf(p1);
             h.startsAtFirstVertex = t0 == 0;
+            h.fromAlong = t0;
+            h.toAlong = t1;
         }
     }
     return halves;

@@ -53,6 +53,9 @@ std::string describe(Key key);  // "character 'x'", "special key 100 (Left)"
 constexpr int keyF1 = 1, keyF12 = 12;
 constexpr int keyLeft = 100, keyUp = 101, keyRight = 102, keyDown = 103, keyPageUp = 104, keyPageDown = 105;
 constexpr int keyHome = 106, keyEnd = 107, keyInsert = 108;
+// GLUT (freeglut) reports the left Shift key itself as a special key, which the driver holds for
+// capitals; the program binds nothing to it.
+constexpr int keyShiftLeft = 112;
 
 // One key's rule: the value it steps and by how much, whether the camera is placed again, and for
 // the one key that has it, the floor below which it is refused (the camera is placed all the same).
@@ -109,7 +112,8 @@ struct ProjectedHalf {
     bool visible = false;
     WindowPoint from{}, to{};
     double fromDepth = 0, toDepth = 0;
-    bool startsAtFirstVertex = false;  // the first vertex itself is inside the view
+    bool startsAtFirstVertex = false;   // the first vertex itself is inside the view
+    double fromAlong = 0, toAlong = 1;  // where the part begins and ends, as fractions of the half
 };
 std::array<ProjectedHalf, 6> projectHalves(const Values& values, int width, int height);
 

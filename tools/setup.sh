@@ -15,9 +15,10 @@ release_packages=(
 
 # What the tests, the quality gates, the snapshot tool and the Debian package need besides
 # (mmdebstrap: the gates that run the suite in a fresh Debian 13 or unstable system; ccache: the
-# compiler cache of the test and Windows presets).
+# compiler cache of the test and Windows presets; mesa-vulkan-drivers: lavapipe, under which
+# Mesa's zink runs the suite by hand, see CONTRIBUTING.md).
 test_packages=(
-  libx11-dev libgtest-dev libpng-dev libxtst-dev libxdamage-dev xvfb
+  libx11-dev libgtest-dev libpng-dev libxtst-dev libxdamage-dev xvfb mesa-vulkan-drivers
   groff-base dpkg-dev file lintian desktop-file-utils
   git clang clang-format clang-tidy valgrind mmdebstrap ccache
 )

@@ -29,14 +29,16 @@ TEST(Driver, StartsTheProgramOnAPrivateDisplayAndFindsItsWindowOnScreen) {
     EXPECT_EQ(picture.width, g.width);
     EXPECT_EQ(picture.height, g.height);
     EXPECT_FALSE(allBlack(picture));
+    EXPECT_EQ(viewer.firstFrame.width, 600) << "the first frame is read whole, also off the screen";
+    EXPECT_FALSE(allBlack(viewer.firstFrame));
 }
 
 TEST(Driver, KeysChangeThePictureAndTheProgramDrawsAgainAfterEach) {
     Viewer viewer;
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
     const Picture start = readPicture(viewer);
-    ASSERT_TRUE(pressKeys(viewer, {XK_N}));
-    ASSERT_TRUE(waitUntilDrawn(viewer));
+    // freeglut reports every key pressed here to the program, Shift too, and it draws again for each.
+    ASSERT_TRUE(typeKeys(viewer, {XK_N}, [](Keysym) { return true; })) << viewer.waitFailure;
     const Picture turned = readPicture(viewer);
     EXPECT_FALSE(samePicture(start, turned));
     ASSERT_TRUE(pressKeys(viewer, {XK_n}));
@@ -121,6 +123,9 @@ TEST(Driver, WatchesTheWindowFromItsCreationAndKeepsEachFramesTime) {
     const ActionMark pressed = lastAction(viewer);
     const Picture turned = waitForPicture(viewer, [&](const Picture& p) { return !samePicture(p, start); });
     EXPECT_FALSE(samePicture(turned, start)) << viewer.waitFailure;
+    // The picture may show the new frame before its damage report has been taken in.
+    ASSERT_TRUE(waitForFrames(viewer, pressed.framesBefore + 1, options.timeoutSeconds))
+        << viewer.waitFailure;
     const std::vector<std::chrono::steady_clock::time_point>& times = frameTimes(viewer);
     ASSERT_GT(times.size(), pressed.framesBefore);
     EXPECT_GE(times[pressed.framesBefore], pressed.sentAt);

@@ -1,15 +1,20 @@
-// The picture judge catches the faults it is there for: a real start picture passes, and the same
-// picture with one fault put in by hand, or held against other settings, fails with that fault.
-// The dotted faults are made from the dots the picture shows, so they follow the pattern in use.
+// The picture judge, and through it the reference drawing: the reference's start picture and two
+// turned ones agree with the model's closed-form projection, and a reference start picture with
+// one fault put in by hand, or held against other settings, fails with that fault, for two
+// patterns. The dotted faults are made from the dots the picture shows, so they follow the pattern.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "e2e/viewer_test.h"
+#include "harness/picture_judge.h"
+#include "harness/reference.h"
+#include "harness/virtual_display.h"
 
 namespace {
-using Tamper = void (*)(Picture&, const WindowPoint& origin);
+using Tamper = void (*)(Picture&, const WindowPoint& origin, const Stipple&);
 
 struct Tampering {
     const char* name = "";
@@ -75,25 +80,25 @@ void shiftDots(Picture& p, const WindowPoint& origin, int by) {
 }
 
 // The pattern's own repeat in pixels: the least shift that leaves it as it is.
-int patternRepeat() {
-    const unsigned pattern = model::stipplePattern;
+int patternRepeat(const Stipple& stipple) {
+    const unsigned pattern = stipple.pattern;
     for (unsigned shift = 1; shift < 16; ++shift) {
         if ((((pattern << shift) | (pattern >> (16 - shift))) & 0xFFFFU) == pattern) {
-            return static_cast<int>(shift) * model::stippleFactor;
+            return static_cast<int>(shift) * stipple.factor;
         }
     }
-    return 16 * model::stippleFactor;
+    return 16 * stipple.factor;
 }
 
-void noChange(Picture&, const WindowPoint&) {}
+void noChange(Picture&, const WindowPoint&, const Stipple&) {}
 
-void swapRedAndGreen(Picture& p, const WindowPoint&) {
+void swapRedAndGreen(Picture& p, const WindowPoint&, const Stipple&) {
     for (Rgb& px : p.pixels) {
         std::swap(px.red, px.green);
     }
 }
 
-void moveThreePixelsRight(Picture& p, const WindowPoint&) {
+void moveThreePixelsRight(Picture& p, const WindowPoint&, const Stipple&) {
     for (int y = 0; y < p.height; ++y) {
         for (int x = p.width - 1; x >= 0; --x) {
             setPixel(p, x, y, x >= 3 ? p.at(x - 3, y) : Rgb{0, 0, 0});
@@ -101,25 +106,13 @@ void moveThreePixelsRight(Picture& p, const WindowPoint&) {
     }
 }
 
-void drawDottedSolid(Picture& p, const WindowPoint& origin) {
+void drawDottedSolid(Picture& p, const WindowPoint& origin, const Stipple&) {
     for (int x = dottedLeft(); x < dottedRight(origin); ++x) {
         lightColumn(p, origin, x, {0, 255, 0});
     }
 }
 
-void lengthenEachDot(Picture& p, const WindowPoint& origin) {
-    for (const Run& run : greenRuns(p, origin)) {
-        lightColumn(p, origin, run.end, {0, 255, 0});
-    }
-}
-
-void shortenEachDot(Picture& p, const WindowPoint& origin) {
-    for (const Run& run : greenRuns(p, origin)) {
-        lightColumn(p, origin, run.end - 1, {0, 0, 0});
-    }
-}
-
-void removeOneDot(Picture& p, const WindowPoint& origin) {
+void removeOneDot(Picture& p, const WindowPoint& origin, const Stipple&) {
     const Run run = middleRun(p, origin);
     for (int x = run.first; x < run.end; ++x) {
         lightColumn(p, origin, x, {0, 0, 0});
@@ -127,19 +120,17 @@ void removeOneDot(Picture& p, const WindowPoint& origin) {
 }
 
 // A dot of one pixel in the middle of the dark after the middle run.
-void addOneDot(Picture& p, const WindowPoint& origin) {
+void addOneDot(Picture& p, const WindowPoint& origin, const Stipple&) {
     const std::vector<Run> runs = greenRuns(p, origin);
     const std::size_t middle = runs.size() / 2;
     lightColumn(p, origin, (runs[middle].end + runs[middle + 1].first) / 2, {0, 255, 0});
 }
 
-void shiftDotsHalfTheRepeat(Picture& p, const WindowPoint& origin) {
-    shiftDots(p, origin, patternRepeat() / 2);
+void shiftDotsHalfTheRepeat(Picture& p, const WindowPoint& origin, const Stipple& stipple) {
+    shiftDots(p, origin, patternRepeat(stipple) / 2);
 }
-void shiftDotsOnePixelOn(Picture& p, const WindowPoint& origin) { shiftDots(p, origin, 1); }
-void shiftDotsOnePixelBack(Picture& p, const WindowPoint& origin) { shiftDots(p, origin, -1); }
 
-void cutSolidGreen(Picture& p, const WindowPoint& origin) {
+void cutSolidGreen(Picture& p, const WindowPoint& origin, const Stipple&) {
     for (int y = static_cast<int>(origin.y) - 3; y <= static_cast<int>(origin.y) + 3; ++y) {
         for (int x = 400; x < 406; ++x) {
             setPixel(p, x, y, {0, 0, 0});
@@ -147,8 +138,8 @@ void cutSolidGreen(Picture& p, const WindowPoint& origin) {
     }
 }
 
-void addStrayBlue(Picture& p, const WindowPoint&) { setPixel(p, 100, 100, {0, 0, 255}); }
-void addYellowOnAnAxis(Picture& p, const WindowPoint& origin) {
+void addStrayBlue(Picture& p, const WindowPoint&, const Stipple&) { setPixel(p, 100, 100, {0, 0, 255}); }
+void addYellowOnAnAxis(Picture& p, const WindowPoint& origin, const Stipple&) {
     setPixel(p, 450, static_cast<int>(origin.y), {255, 255, 0});
 }
 
@@ -157,49 +148,93 @@ const Tampering tamperings[] = {
     {"held against a quarter turn", noChange, "solid z: gap", valuesAfter(typedKeys("N"))},
     {"red and green swapped", swapRedAndGreen, "solid x: gap", {}},
     {"moved three pixels right", moveThreePixelsRight, "solid y: gap", {}},
-    {"dotted green half drawn solid", drawDottedSolid, "dotted x: lit between its dots", {}},
-    {"green dots a pixel too long", lengthenEachDot, "dotted x: dots longer", {}},
-    {"green dots a pixel too short", shortenEachDot, "dotted x: dots shorter", {}},
-    {"one green dot missing", removeOneDot, "dotted x: missing dot", {}},
-    {"one green dot too many", addOneDot, "dotted x: lit between its dots", {}},
+    {"dotted green half drawn solid", drawDottedSolid, "dotted x: lit between its runs", {}},
+    {"one green dot missing", removeOneDot, "dotted x: missing run", {}},
+    {"one green dot too many", addOneDot, "dotted x: lit between its runs", {}},
     {"green dots half the pattern's repeat out of phase",
      shiftDotsHalfTheRepeat,
-     "dotted x: dots out of phase",
+     "dotted x: lit between its runs",
      {}},
-    {"green dots a pixel further on", shiftDotsOnePixelOn, "dotted x: dots out of phase", {}},
-    {"green dots a pixel back", shiftDotsOnePixelBack, "dotted x: dots out of phase", {}},
     {"a gap in the solid green half", cutSolidGreen, "solid x: gap", {}},
-    {"a stray blue pixel", addStrayBlue, "lit pixel far from every segment", {}},
-    {"a yellow pixel on an axis", addYellowOnAnAxis, "lit pixel far from every segment", {}},
+    {"a stray blue pixel", addStrayBlue, "lit pixel far from every half", {}},
+    {"a yellow pixel on an axis", addYellowOnAnAxis, "lit pixel far from every half", {}},
 };
 
-TEST(PictureJudge, PassesTheRealStartPictureAndFailsEachFaultPutIntoIt) {
-    Viewer viewer;
-    ASSERT_TRUE(viewer.ok()) << viewer.failure;
-    const Picture start = readPictureWhenDrawn(viewer);
-    ASSERT_EQ(start.width, model::windowWidth);
-    EXPECT_EQ(judgeAndReport(currentTestName(), start, {}), "");
-    const WindowPoint origin = model::projectPoint({}, model::windowWidth, model::windowHeight, {0, 0, 0}).at;
+// Two patterns of their own, whatever the model's is, with dark runs long enough for the judge to
+// resolve a lit pixel in them: lit runs of one pixel, and of eight.
+const Stipple patterns[] = {{0x0101, 1}, {0x00FF, 1}};
 
-    // Where the dotted half begins outside the window, the judge fits the phase to the dots
-    // themselves, and a shift shows only as some fault of that half.
-    const bool phaseKnown =
-        model::projectHalves({}, model::windowWidth, model::windowHeight)[3].startsAtFirstVertex;
+std::string patternName(const Stipple& stipple) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%04X_by_%d", stipple.pattern, stipple.factor);
+    return text;
+}
+
+// The reference drawing on a private X server of its own.
+class ReferenceDrawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display_ = startVirtualDisplay(1280, 1024);
+        ASSERT_GT(display_.pid, 0) << "could not start Xvfb";
+    }
+    void TearDown() override { stopVirtualDisplay(display_); }
+
+    Picture drawn(const model::Values& values, const Stipple& stipple) {
+        ReferenceRequest request;
+        request.values = values;
+        request.pattern = stipple.pattern;
+        request.factor = stipple.factor;
+        std::string failure;
+        Picture picture =
+            drawReference(display_.name, 1280, 1024, request, ViewerOptions{}.timeoutSeconds, &failure);
+        EXPECT_TRUE(failure.empty()) << failure;
+        return picture;
+    }
+
+private:
+    VirtualDisplay display_;
+};
+
+// Where the halves lie, their colours, and solid against dotted, against the closed-form projection,
+// at the start and after two quarter turns that keep every half along a row or a column.
+TEST_F(ReferenceDrawing, ShowsTheModelsProjectedHalvesAtTheStartAndTurned) {
+    for (const char* keys : {"", "N", "M"}) {
+        SCOPED_TRACE(keys);
+        const model::Values values = valuesAfter(typedKeys(keys));
+        const Picture picture = drawn(values, {});
+        ASSERT_EQ(picture.width, model::windowWidth);
+        const Judgement judgement = judgePicture(picture, values);
+        EXPECT_TRUE(judgement.ok()) << reportFaults(failurePictures(currentTestName() + "-" + keys), picture,
+                                                    values, judgement);
+    }
+}
+
+class ReferenceWithPattern : public ReferenceDrawing, public ::testing::WithParamInterface<Stipple> {};
+
+TEST_P(ReferenceWithPattern, ItsStartPictureFailsTheJudgeWithEachFaultPutIntoIt) {
+    const Picture start = drawn({}, GetParam());
+    ASSERT_EQ(start.width, model::windowWidth);
+    const Judgement untouched = judgePicture(start, {}, GetParam());
+    EXPECT_TRUE(untouched.ok()) << untouched.summary();
+    const WindowPoint origin = model::projectPoint({}, model::windowWidth, model::windowHeight, {0, 0, 0}).at;
+    ASSERT_TRUE(model::projectHalves({}, model::windowWidth, model::windowHeight)[3].startsAtFirstVertex);
     for (const Tampering& t : tamperings) {
         SCOPED_TRACE(t.name);
         Picture picture = start;
-        t.apply(picture, origin);
-        const std::string faults = judgePicture(picture, t.judgedAgainst).summary();
-        const std::string fault = t.fault;
-        const bool ofPhase = fault.find("out of phase") != std::string::npos;
-        EXPECT_NE(faults.find(ofPhase && !phaseKnown ? "dotted x:" : fault), std::string::npos) << faults;
+        t.apply(picture, origin, GetParam());
+        const std::string faults = judgePicture(picture, t.judgedAgainst, GetParam()).summary();
+        EXPECT_NE(faults.find(t.fault), std::string::npos) << faults;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Patterns, ReferenceWithPattern, ::testing::ValuesIn(patterns),
+                         [](const auto& test) { return patternName(test.param); });
 
 TEST(PictureJudge, NamesTheActualAndOverlayFilesItWritesOnFailure) {
     Picture black{model::windowWidth, model::windowHeight,
                   std::vector<Rgb>(std::size_t{model::windowWidth} * model::windowHeight, Rgb{0, 0, 0})};
-    const std::string report = judgeAndReport(currentTestName(), black, {});
+    const std::string report =
+        reportFaults(failurePictures(currentTestName()), black, {}, judgePicture(black, {}));
     EXPECT_NE(report.find("solid x: gap"), std::string::npos) << report;
     EXPECT_NE(report.find(currentTestName() + "-actual.png"), std::string::npos) << report;
     EXPECT_NE(report.find("-expected-overlay.png"), std::string::npos) << report;

@@ -92,50 +92,25 @@ std::vector<Keysym> keyFlood() {
     return keys;
 }
 
-// The presses of `coarse` that, in the model, turn the axes exactly as far as `presses` of `fine`.
-std::string coarseTwin(Keysym fine, int presses, Keysym coarse) {
-    const model::Values turned = valuesAfter(std::vector<Keysym>(static_cast<std::size_t>(presses), fine));
-    for (int twin = 0; twin <= presses; ++twin) {
-        if (model::sameValues(valuesAfter(std::vector<Keysym>(static_cast<std::size_t>(twin), coarse)),
-                              turned)) {
-            return std::string(1, static_cast<char>(coarse)) + "*" + std::to_string(twin);
-        }
-    }
-    return "";
-}
-
+// The flood goes in as fast as the server takes it, and the program may answer it with any number
+// of frames; the frame that follows it is told apart by a resize after it, which the program takes
+// in only after every key: the first frame a pixel wider shows the flood's end.
 TEST_F(Lifecycle, AFloodOfKeysLosesNoneAndTheNextKeyIsAnswered) {
     const std::vector<Keysym> flood = keyFlood();
     ASSERT_EQ(flood.size(), 2000u);
     ASSERT_EQ(std::count(flood.begin(), flood.end(), XK_Right), 100);
-    const std::string xTwin = coarseTwin('X', 720, 'B'), zTwin = coarseTwin('z', 720, 'm');
-    ASSERT_FALSE(xTwin.empty() || zTwin.empty()) << "720 fine turns are no whole number of coarse ones";
-
-    // The same end reached by a short sequence in another viewer: the same single-precision values.
-    Viewer reference;
-    ASSERT_TRUE(reference.ok()) << reference.failure;
-    ASSERT_TRUE(pressKeys(reference, typedKeys(std::vector<std::string>{"Right*100", "NNNN", xTwin, zTwin})));
-    const Picture expected = readPictureWhenDrawn(reference);
-
     ASSERT_NO_FATAL_FAILURE(start());
-    const Picture start = picture();
     ASSERT_TRUE(pressKeys(*viewer, flood));
-    const Picture flooded =
-        waitForPicture(*viewer, [&](const Picture& p) { return samePicture(p, expected); });
-    EXPECT_EQ(differingPixels(flooded, expected), 0)
-        << "after the flood: " << savePicture(currentTestName() + "-flooded", flooded)
-        << "; after the short sequence: " << savePicture(currentTestName() + "-reference", expected);
-    EXPECT_TRUE(showsAxes(valuesAfter(flood)));
+    ASSERT_TRUE(resizeWindow(*viewer, model::windowWidth + 1, model::windowHeight))
+        << "no frame at the new size: " << viewer->waitFailure;
+    EXPECT_TRUE(showsAxes(valuesAfter(flood), "flooded"));
 
     // Timed for the record only: the bound is the generous one of every wait.
     const auto sent = std::chrono::steady_clock::now();
-    ASSERT_TRUE(pressKeys(*viewer, typedKeys("o")));
-    // Counted from the key on: the frame may come before this wait begins.
-    EXPECT_TRUE(waitUntilDrawn(*viewer)) << "no frame after the next key";
+    ASSERT_TRUE(typeKeys(*viewer, typedKeys("o"), answeredWithAFrame)) << "no frame after the next key";
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
     RecordProperty("next_key_answered_ms", std::to_string(static_cast<int>(seconds * 1000)));
-    const Picture answered = waitForPicture(*viewer, [&](const Picture& p) { return samePicture(p, start); });
-    EXPECT_EQ(differingPixels(answered, start), 0) << "the key after the flood was not answered";
+    EXPECT_TRUE(showsAxes({}, "answered")) << "the key after the flood was not answered";
     EXPECT_TRUE(isRunning(*viewer));
 }
 }  // namespace

@@ -1,5 +1,5 @@
 // What the window shows after key sequences, typed through XTest into a fresh viewer per case and
-// judged against the axes as the viewer model places them.
+// held pixel for pixel against the reference drawing of the values the viewer model gives them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,7 +12,6 @@ namespace {
 enum class AlsoExpect : std::uint8_t {
     nothingMore,
     theStartPicture,  // pixel for pixel what the window showed before the keys
-    nearlyTheStart,   // the start picture but for a few pixels at line ends (a whole turn is not exact)
     blackWindow,      // everything beyond the far plane
     originAtCentre,   // the axes' origin is seen at the centre of the window
 };
@@ -33,7 +32,7 @@ const KeyCase keyCases[] = {
     {"QuarterTurnsBack", {"nbm"}, AlsoExpect::nothingMore},
     {"FineTurnsUp", {"X*25", "Y*40", "Z*60"}, AlsoExpect::nothingMore},
     {"FineTurnsDown", {"x*30", "y*70", "z*15"}, AlsoExpect::nothingMore},
-    {"WholeTurnAboutX", {"BBBB"}, AlsoExpect::nearlyTheStart},
+    {"WholeTurnAboutX", {"BBBB"}, AlsoExpect::nothingMore},
     {"EyeToTheRight", {"J*25"}, AlsoExpect::originAtCentre},
     {"EyeToTheLeftAndUp", {"j*20", "K*20"}, AlsoExpect::originAtCentre},
     {"EyeDown", {"k*30"}, AlsoExpect::originAtCentre},
@@ -67,9 +66,6 @@ TEST_P(KeySequence, ShowsTheAxesWhereTheKeysPutThem) {
             break;
         case AlsoExpect::theStartPicture:
             EXPECT_EQ(differingPixels(shown, start), 0) << savePicture(currentTestName() + "-actual", shown);
-            break;
-        case AlsoExpect::nearlyTheStart:
-            EXPECT_LE(differingPixels(shown, start), 8) << savePicture(currentTestName() + "-actual", shown);
             break;
         case AlsoExpect::blackWindow:
             EXPECT_TRUE(allBlack(shown)) << savePicture(currentTestName() + "-actual", shown);

@@ -1,7 +1,10 @@
 // The end-to-end fixture: start, typing, judged pictures, and the checks that close every case.
 #include "e2e/viewer_test.h"
 
+#include <algorithm>
 #include <cstdlib>
+
+#include "harness/reference.h"
 
 std::string currentTestName() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -9,8 +12,12 @@ std::string currentTestName() {
 }
 
 void ViewerTest::start(const ViewerOptions& options) {
-    viewer = std::make_unique<Viewer>(options);
+    // Room at the right of the screen for the reference drawing beside the widest judged window.
+    ViewerOptions withRoom = options;
+    withRoom.screenWidth = std::max(options.screenWidth, 2048);
+    viewer = std::make_unique<Viewer>(withRoom);
     ASSERT_TRUE(viewer->ok()) << viewer->failure;
+    EXPECT_TRUE(showedAxes(viewer->firstFrame, viewer->openedAt, {}, "first-frame"));
 }
 
 void ViewerTest::TearDown() {
@@ -31,22 +38,55 @@ void ViewerTest::type(const std::vector<std::string>& words) {
     if (keys.empty()) {
         return;
     }
-    ASSERT_TRUE(pressKeys(*viewer, keys)) << "a key is missing from the X server's keymap";
-    ASSERT_TRUE(waitUntilDrawn(*viewer))
-        << "the program did not draw after the keys: " << viewer->waitFailure;
+    ASSERT_TRUE(typeKeys(*viewer, keys, answeredWithAFrame))
+        << "the program did not answer every key with a frame: " << viewer->waitFailure;
+}
+
+namespace {
+// The reference with the parts of the window that lie off the screen black, as they read.
+Picture offScreenBlack(Picture picture, const WindowGeometry& at, int screenWidth, int screenHeight) {
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const int onScreenX = at.x + x, onScreenY = at.y + y;
+            if (onScreenX < 0 || onScreenY < 0 || onScreenX >= screenWidth || onScreenY >= screenHeight) {
+                picture.pixels[picture.indexOf(x, y)] = Rgb{0, 0, 0};
+            }
+        }
+    }
+    return picture;
+}
+}  // namespace
+
+Picture ViewerTest::reference(const model::Values& values, int width, int height) {
+    ReferenceRequest request;
+    request.values = values;
+    request.width = width;
+    request.height = height;
+    std::string failure;
+    Picture drawn =
+        drawReference(viewer->server.name, viewer->options.screenWidth, viewer->options.screenHeight, request,
+                      viewer->options.timeoutSeconds, &failure);
+    EXPECT_TRUE(failure.empty()) << failure;
+    return drawn;
 }
 
 ::testing::AssertionResult ViewerTest::showsAxes(const model::Values& values, const std::string& label) {
-    shown = waitForPicture(*viewer, [&](const Picture& p) { return judgePicture(p, values).ok(); });
+    shown = readPicture(*viewer);
+    return showedAxes(shown, windowGeometry(*viewer), values, label);
+}
+
+::testing::AssertionResult ViewerTest::showedAxes(const Picture& picture, const WindowGeometry& at,
+                                                  const model::Values& values, const std::string& label) {
     const std::string name = currentTestName() + (label.empty() ? "" : "-" + label);
-    const std::string report = judgeAndReport(name, shown, values);
+    const Picture expected = offScreenBlack(reference(values, picture.width, picture.height), at,
+                                            viewer->options.screenWidth, viewer->options.screenHeight);
     if (std::getenv("QUORVANE_E2E_KEEP_PICTURES") != nullptr) {
-        savePicture(name + "-actual", shown);
-        savePicture(name + "-expected-overlay", expectedOverlay(shown, values, judgePicture(shown, values)));
+        savePicture(name + "-actual", picture);
+        savePicture(name + "-reference", expected);
     }
+    const std::string report = compareWithReference(name, picture, expected, values);
     if (report.empty()) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure()
-           << report << (viewer->waitFailure.empty() ? "" : "\nthe wait gave up: ") << viewer->waitFailure;
+    return ::testing::AssertionFailure() << report;
 }

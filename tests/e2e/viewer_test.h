@@ -14,19 +14,30 @@
 
 class ViewerTest : public ::testing::Test {
 protected:
-    // Starts the viewer; use as ASSERT_NO_FATAL_FAILURE(start()).
+    // Starts the viewer and holds the first frame it drew by itself, where its window opened,
+    // against the reference drawing of the start; use as ASSERT_NO_FATAL_FAILURE(start()).
     void start(const ViewerOptions& options = ViewerOptions{});
     void TearDown() override;
 
-    // Types the key words (expected.h's typedKeys) and waits until they are drawn.
+    // Types the key words (expected.h's typedKeys) one key at a time, waiting for the frame that
+    // answers each: the window then shows the frame that follows them all.
     void type(const std::vector<std::string>& words);
 
-    // Waits (bounded) until the window shows the axes as `values` place them, and judges the
-    // picture; on failure the message names the PNG files written. The picture is kept in `shown`.
+    // Holds the window's picture, the frame the program drew last, pixel for pixel against the
+    // reference drawing of `values` at the window's size on the same X server; on a difference the
+    // message names it and the PNG files written. The picture is kept in `shown`. Where the window
+    // lies partly off the screen, that part reads black and is not compared.
     ::testing::AssertionResult showsAxes(const model::Values& values, const std::string& label = "");
+    // The same for a picture read earlier while the window lay at `at`.
+    ::testing::AssertionResult showedAxes(const Picture& picture, const WindowGeometry& at,
+                                          const model::Values& values, const std::string& label);
 
-    // The picture once the program has stopped drawing.
-    Picture picture() { return readPictureWhenDrawn(*viewer); }
+    // The reference drawing of `values` in a window of the given size; empty, with a failure
+    // noted, when it could not be drawn.
+    Picture reference(const model::Values& values, int width, int height);
+
+    // The window's picture: the frame that followed the last action.
+    Picture picture() { return readPicture(*viewer); }
 
     std::unique_ptr<Viewer> viewer;
     Picture shown;

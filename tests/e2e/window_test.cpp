@@ -39,14 +39,18 @@ TEST_F(Window, IsTheOneWindowOfTheModelsTitleSizeAndDisplayMode) {
 struct CommandLineCase {
     const char* name;
     std::vector<std::string> arguments;
+    bool displayOnCommandLine;  // the server given as "-display NAME", with DISPLAY unset
+    std::optional<int> x, y;    // where -geometry puts the window (no window manager moves it)
 };
 
 void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
 
 const CommandLineCase commandLineCases[] = {
-    {"GeometryDoesNotChangeTheSize", {"-geometry", "200x200+10+10"}},
-    {"UnknownArgumentsAreIgnored", {"--frobnicate", "stray", "-q", "42", "--", "file.txt"}},
-    {"GlutOptionsAndUnknownOnesTogether", {"-sync", "-unknown-option", "x=1"}},
+    {"GeometryPlacesTheWindowButDoesNotChangeTheSize", {"-geometry", "200x200+10+10"}, false, 10, 10},
+    {"GeometryPositionAlonePlacesTheWindow", {"-geometry", "+37+52"}, false, 37, 52},
+    {"DisplayOptionOpensTheWindowOnThatServer", {}, true, std::nullopt, std::nullopt},
+    {"UnknownArgumentsAreIgnored", {"--frobnicate", "stray", "-q", "42", "--", "file.txt"}, false, {}, {}},
+    {"GlutOptionsAndUnknownOnesTogether", {"-sync", "-unknown-option", "x=1"}, false, {}, {}},
 };
 
 class CommandLine : public ViewerTest, public ::testing::WithParamInterface<CommandLineCase> {};
@@ -54,9 +58,14 @@ class CommandLine : public ViewerTest, public ::testing::WithParamInterface<Comm
 TEST_P(CommandLine, OpensTheUsualWindowAndPicture) {
     ViewerOptions options;
     options.arguments = GetParam().arguments;
+    options.displayOnCommandLine = GetParam().displayOnCommandLine;
     ASSERT_NO_FATAL_FAILURE(start(options));
     EXPECT_EQ(viewer->openedAt.width, model::windowWidth);
     EXPECT_EQ(viewer->openedAt.height, model::windowHeight);
+    if (GetParam().x && GetParam().y) {
+        EXPECT_EQ(viewer->openedAt.x, *GetParam().x);
+        EXPECT_EQ(viewer->openedAt.y, *GetParam().y);
+    }
     EXPECT_EQ(windowTitle(*viewer), model::windowTitle);
     EXPECT_TRUE(showsAxes({}));
     ASSERT_NO_FATAL_FAILURE(type({"N"}));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,11 +70,17 @@ struct CapturedFrame {
     std::vector<LineState> batches;
 };
 
+// Where a case's name says the view volume cuts a half: at which plane, the half's visible part
+// ending short of its vertex there.
+enum class Cut : std::uint8_t { none, bySide, byNear, byFar };
+
 // One viewer state in the window the program would be given.
 struct Case {
     const char* name = "";
     model::Values values;
     int width = model::windowWidth, height = model::windowHeight;
+    const char* cutHalf = nullptr;  // the half the name says is cut, and where
+    Cut cut = Cut::none;
 };
 
 // Sets the state and the window size as the program's callbacks would, then records one frame.
@@ -145,13 +152,36 @@ const Case cases[] = {
     {"eye moved, axes turned and moved", {0.3f, 0.4f, -0.5f, 20, 35, 50, -3, 2.2f, 4}},
     {"wide window, turned", {0, 0, 0, 15, 30, 0, 0, 0, 0}, 900, 600},
     {"tall window, turned and moved", {-1, 0.5f, 0, 0, -25, 10, 0, 0, 0}, 240, 700},
-    {"solid x cut by the right side of the view", {5, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {"moved far right: only parts of dotted x and z in view", {15, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"solid x cut by the right side of the view",
+     {5, 0, 0, 0, 0, 0, 0, 0, eyeZAt(15)},
+     model::windowWidth,
+     model::windowHeight,
+     "solid x",
+     Cut::bySide},
+    {"moved far right: only parts of dotted x and z in view",
+     {15, 0, 0, 0, 0, 0, 0, 0, eyeZAt(15)},
+     model::windowWidth,
+     model::windowHeight,
+     "dotted x",
+     Cut::bySide},
     {"eye at its nearest: solid z cut by the near plane",
-     {0.05f, 0, 0, 0, 0, 0, 0, 0, model::eyeZFloor - 0.2f}},
+     {0.05f, 0, 0, 0, 0, 0, 0, 0, model::eyeZFloor - 0.2f},
+     model::windowWidth,
+     model::windowHeight,
+     "solid z",
+     Cut::byNear},
     {"eye far back: dotted z cut by the far plane",
-     {0, 0, 0, 0, 0, 0, 10, 0, eyeZAt(model::farDistance - 5)}},
-    {"eye beyond the far plane but for solid z", {0, 0, 0, 0, 0, 0, 0, 20, eyeZAt(model::farDistance + 5)}},
+     {0, 0, 0, 0, 0, 0, 10, 0, eyeZAt(model::farDistance - 5)},
+     model::windowWidth,
+     model::windowHeight,
+     "dotted z",
+     Cut::byFar},
+    {"eye beyond the far plane but for solid z",
+     {0, 0, 0, 0, 0, 0, 0, 20, eyeZAt(model::farDistance + 5)},
+     model::windowWidth,
+     model::windowHeight,
+     "solid z",
+     Cut::byFar},
 };
 
 std::string describeCase(const Case& c) {
@@ -170,10 +200,114 @@ std::vector<model::ProjectedHalf> visibleHalves(const Case& c) {
     return visible;
 }
 
-// A fraction of a pixel, and of the depth range: GL computes in single precision (Mesa's llvmpipe
-// comes within 0.002 pixels and 2e-7 of the model here).
-constexpr double pixelTolerance = 1.0 / 64;
-constexpr double depthTolerance = 1e-6;
+// How far GL's single-precision arithmetic may put a vertex from the model's double-precision
+// one, derived from the geometry instead of measured: each clip coordinate comes out of a chain of
+// roundings (the rotations, translation and look-at composed onto the projection, each a sum of
+// four products, then the vertex transform and the clipping: some forty, bounded here by 64) of
+// relative size 2^-24 on the magnitude of its terms; dividing by w magnifies it by 1 / w, which
+// grows as a vertex nears the eye, and a point the clipping makes moves by the error of where it
+// cuts the line, which grows as the line meets the plane at a glancing angle.
+const double rounding = 64 * std::ldexp(1.0, -24);
+
+using Clip = std::array<double, 4>;
+
+// The clip coordinates of a point of the axes' own space, and the magnitudes that bound their
+// rounding: each a product of the absolute values of every factor GL composes (the projection, the
+// look-at's turn and its move of the eye, the three rotations, the translation), so that a term
+// that cancels in exact arithmetic still counts. A turn's elements are sines and cosines computed
+// in single precision, each off by up to a rounding of 1 however small it is, so a turn counts as
+// ones.
+struct ClipPoint {
+    Clip at{}, magnitude{};
+};
+
+Matrix4 absolute(Matrix4 m) {
+    for (double& e : m) {
+        e = std::fabs(e);
+    }
+    return m;
+}
+
+Matrix4 anyTurn() {
+    Matrix4 m{};
+    for (std::size_t column = 0; column < 3; ++column) {
+        for (std::size_t row = 0; row < 3; ++row) {
+            m[column * 4 + row] = 1;
+        }
+    }
+    m[15] = 1;
+    return m;
+}
+
+Matrix4 magnitudes(const Case& c) {
+    const model::Values& v = c.values;
+    const Matrix4 factors[] = {
+        anyTurn(),
+        translation(-static_cast<double>(v.eyeX), -static_cast<double>(v.eyeY),
+                    -(static_cast<double>(v.eyeZ) + model::restingEyeZ)),
+        anyTurn(),
+        anyTurn(),
+        anyTurn(),
+        translation(static_cast<double>(v.translateX), static_cast<double>(v.translateY),
+                    static_cast<double>(v.translateZ)),
+    };
+    Matrix4 m = absolute(model::projectionFor(c.width, c.height));
+    for (const Matrix4& f : factors) {
+        m = multiply(m, absolute(f));
+    }
+    return m;
+}
+
+ClipPoint clipPoint(const Case& c, const std::array<double, 3>& p) {
+    const Matrix4 m = multiply(multiply(model::projectionFor(c.width, c.height), model::viewFor(c.values)),
+                               model::modelTransformFor(c.values));
+    const Matrix4 bound = magnitudes(c);
+    ClipPoint point;
+    for (std::size_t row = 0; row < 4; ++row) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double coordinate = k < 3 ? p[k] : 1.0;
+            point.at[row] += m[k * 4 + row] * coordinate;
+            point.magnitude[row] += bound[k * 4 + row] * std::fabs(coordinate);
+        }
+    }
+    return point;
+}
+
+// The bound on a window coordinate's error (x, y in pixels, depth in the depth range) at the point
+// `along` of the half, and on how far the clipping may move it.
+struct Tolerance {
+    double pixels = 0, depth = 0;
+};
+
+Tolerance toleranceAt(const Case& c, const model::HalfAxis& half, double along) {
+    const ClipPoint a = clipPoint(c, half.from), b = clipPoint(c, half.to);
+    Clip at{}, error{};
+    for (std::size_t k = 0; k < 4; ++k) {
+        at[k] = a.at[k] + along * (b.at[k] - a.at[k]);
+        error[k] = rounding * ((1 - along) * a.magnitude[k] + along * b.magnitude[k]);
+    }
+    if (along > 0 && along < 1) {
+        // Cut by a plane w ± c = 0: its crossing's parameter is off by the planes' distances' errors
+        // over how fast the distance changes along the line; the worst of the planes it crosses.
+        double shift = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            for (const double sign : {-1.0, 1.0}) {
+                const double da = a.at[3] + sign * a.at[k], db = b.at[3] + sign * b.at[k];
+                if ((da < 0) != (db < 0)) {
+                    const double ea = rounding * (a.magnitude[3] + a.magnitude[k]);
+                    const double eb = rounding * (b.magnitude[3] + b.magnitude[k]);
+                    shift = std::max(shift, 2 * (ea + eb) / std::fabs(da - db));
+                }
+            }
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            error[k] += shift * std::fabs(b.at[k] - a.at[k]);
+        }
+    }
+    const double w = std::fabs(at[3]);
+    const auto ndcError = [&](std::size_t k) { return (error[k] + std::fabs(at[k] / at[3]) * error[3]) / w; };
+    return {std::max(ndcError(0) * c.width / 2, ndcError(1) * c.height / 2), ndcError(2) / 2};
+}
 
 std::string point(WindowPoint p, double depth) {
     std::ostringstream text;
@@ -182,9 +316,9 @@ std::string point(WindowPoint p, double depth) {
     return text.str();
 }
 
-bool closeTo(WindowPoint a, double aDepth, WindowPoint b, double bDepth) {
-    return std::fabs(a.x - b.x) <= pixelTolerance && std::fabs(a.y - b.y) <= pixelTolerance &&
-           std::fabs(aDepth - bDepth) <= depthTolerance;
+bool closeTo(WindowPoint a, double aDepth, WindowPoint b, double bDepth, const Tolerance& t) {
+    return std::fabs(a.x - b.x) <= t.pixels && std::fabs(a.y - b.y) <= t.pixels &&
+           std::fabs(aDepth - bDepth) <= t.depth;
 }
 
 bool sameColour(const std::array<float, 4>& drawn, const std::array<float, 3>& expected) {
@@ -198,31 +332,36 @@ std::string colour(const std::array<float, 4>& c) {
 }
 
 // The half of the model that a wrongly placed line is, if any: for messages only.
-std::string lookalike(const FedBackLine& line, const std::vector<model::ProjectedHalf>& halves) {
+std::string lookalike(const Case& c, const FedBackLine& line,
+                      const std::vector<model::ProjectedHalf>& halves) {
     for (const model::ProjectedHalf& h : halves) {
         if (!sameColour(line.fromColour, h.axis->colour)) {
             continue;
         }
-        if (closeTo(line.from, line.fromDepth, h.from, h.fromDepth) &&
-            closeTo(line.to, line.toDepth, h.to, h.toDepth)) {
+        const Tolerance from = toleranceAt(c, *h.axis, h.fromAlong), to = toleranceAt(c, *h.axis, h.toAlong);
+        if (closeTo(line.from, line.fromDepth, h.from, h.fromDepth, from) &&
+            closeTo(line.to, line.toDepth, h.to, h.toDepth, to)) {
             return std::string(" (it is where ") + h.axis->name + " belongs)";
         }
-        if (closeTo(line.from, line.fromDepth, h.to, h.toDepth) &&
-            closeTo(line.to, line.toDepth, h.from, h.fromDepth)) {
+        if (closeTo(line.from, line.fromDepth, h.to, h.toDepth, to) &&
+            closeTo(line.to, line.toDepth, h.from, h.fromDepth, from)) {
             return std::string(" (it is ") + h.axis->name + " drawn backwards)";
         }
     }
     return "";
 }
 
-::testing::AssertionResult drawnAsProjected(const FedBackLine& line, const model::ProjectedHalf& half,
+::testing::AssertionResult drawnAsProjected(const Case& c, const FedBackLine& line,
+                                            const model::ProjectedHalf& half,
                                             const std::vector<model::ProjectedHalf>& halves) {
     std::ostringstream faults;
-    if (!closeTo(line.from, line.fromDepth, half.from, half.fromDepth)) {
+    const Tolerance from = toleranceAt(c, *half.axis, half.fromAlong);
+    const Tolerance to = toleranceAt(c, *half.axis, half.toAlong);
+    if (!closeTo(line.from, line.fromDepth, half.from, half.fromDepth, from)) {
         faults << "\n  from " << point(line.from, line.fromDepth) << " expected "
                << point(half.from, half.fromDepth);
     }
-    if (!closeTo(line.to, line.toDepth, half.to, half.toDepth)) {
+    if (!closeTo(line.to, line.toDepth, half.to, half.toDepth, to)) {
         faults << "\n  to " << point(line.to, line.toDepth) << " expected " << point(half.to, half.toDepth);
     }
     if (!sameColour(line.fromColour, half.axis->colour) || !sameColour(line.toColour, half.axis->colour)) {
@@ -233,7 +372,8 @@ std::string lookalike(const FedBackLine& line, const std::vector<model::Projecte
     if (faults.str().empty()) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << half.axis->name << ":" << faults.str() << lookalike(line, halves);
+    return ::testing::AssertionFailure()
+           << half.axis->name << ":" << faults.str() << lookalike(c, line, halves);
 }
 
 class FrameFeedback : public ::testing::Test {
@@ -244,9 +384,45 @@ protected:
     }
 };
 
+// Whether the model cuts the named half where the case's name says: the visible part ends short of
+// a vertex at the window's side, or at depth 0 (the near plane) or 1 (the far plane).
+::testing::AssertionResult cutAsNamed(const Case& c) {
+    if (c.cut == Cut::none) {
+        return ::testing::AssertionSuccess();
+    }
+    for (const model::ProjectedHalf& h : model::projectHalves(c.values, c.width, c.height)) {
+        if (std::string(h.axis->name) != c.cutHalf) {
+            continue;
+        }
+        const auto cutAt = [&](WindowPoint p, double depth) {
+            const double edge = 1e-9 * std::max(c.width, c.height);
+            switch (c.cut) {
+                case Cut::bySide:
+                    return std::fabs(p.x) < edge || std::fabs(p.y) < edge ||
+                           std::fabs(p.x - c.width) < edge || std::fabs(p.y - c.height) < edge;
+                case Cut::byNear:
+                    return std::fabs(depth) < 1e-9;
+                case Cut::byFar:
+                    return std::fabs(depth - 1) < 1e-9;
+                case Cut::none:
+                    break;
+            }
+            return false;
+        };
+        if (h.visible &&
+            ((h.fromAlong > 0 && cutAt(h.from, h.fromDepth)) || (h.toAlong < 1 && cutAt(h.to, h.toDepth)))) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << c.cutHalf << " is " << (h.visible ? "not cut so" : "not in view");
+    }
+    return ::testing::AssertionFailure() << "no half named " << c.cutHalf;
+}
+
 TEST_F(FrameFeedback, DrawsTheVisibleHalvesInOrderWhereTheModelProjectsThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(describeCase(c));
+        EXPECT_TRUE(cutAsNamed(c)) << "the case no longer shows what its name says";
         const CapturedFrame frame = captureFrame(c);
         ASSERT_TRUE(frame.complete) << "the frame did not fit the feedback buffer";
         const std::vector<model::ProjectedHalf> expected = visibleHalves(c);
@@ -259,9 +435,9 @@ TEST_F(FrameFeedback, DrawsTheVisibleHalvesInOrderWhereTheModelProjectsThem) {
                 const FedBackLine& l = frame.lines[i];
                 ADD_FAILURE() << "a line more than the " << expected.size() << " in view, from "
                               << point(l.from, l.fromDepth) << " to " << point(l.to, l.toDepth)
-                              << lookalike(l, expected);
+                              << lookalike(c, l, expected);
             } else {
-                EXPECT_TRUE(drawnAsProjected(frame.lines[i], expected[i], expected));
+                EXPECT_TRUE(drawnAsProjected(c, frame.lines[i], expected[i], expected));
             }
         }
     }

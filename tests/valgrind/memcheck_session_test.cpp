@@ -4,6 +4,7 @@
 // suppressions (Mesa, X, GLUT) name them. Limit: slow by nature, so the session is kept short and
 // its waits are long; they end at once when the program ends or its window is not the one expected.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -42,6 +43,23 @@ std::vector<Keysym> mixedKeys() {
     return keys;
 }
 
+// The names in this process's environment that choose or tune the GL and Vulkan drivers (Mesa's
+// loader override, Gallium's and llvmpipe's settings, GLVND's vendor choice, a Vulkan ICD).
+std::vector<std::string> driverEnvironmentNames() {
+    const std::string prefixes[] = {"MESA_",  "LIBGL_", "GALLIUM_", "LP_",  "SOFTPIPE_", "__GLX_",
+                                    "__EGL_", "VK_",    "ZINK_",    "EGL_", "GBM_"};
+    std::vector<std::string> names;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        if (std::any_of(std::begin(prefixes), std::end(prefixes),
+                        [&](const std::string& prefix) { return name.rfind(prefix, 0) == 0; })) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
 TEST(Memcheck, AWholeSessionHasNoErrorAndLosesNoMemoryOfOurs) {
     const std::vector<Keysym> keys = mixedKeys();
     ASSERT_FALSE(keys.empty());
@@ -66,16 +84,16 @@ TEST(Memcheck, AWholeSessionHasNoErrorAndLosesNoMemoryOfOurs) {
         "--vgdb=no",  // no gdbserver, whose vgdb-pipe-* FIFOs an interrupted run leaves in /tmp
         std::string("--suppressions=") + QUORVANE_VALGRIND_SUPPRESSIONS,
     };
-    // Mesa's plain software rasteriser: under memcheck it takes about half the time llvmpipe does.
-    options.setEnvironment = {{"GALLIUM_DRIVER", "softpipe"}};
+    // Mesa's plain software rasteriser (under memcheck it takes about half the time llvmpipe does),
+    // and nothing else of the caller's GL driver environment: the suppressions are for this driver.
+    options.unsetEnvironment = driverEnvironmentNames();
+    options.setEnvironment = {{"GALLIUM_DRIVER", "softpipe"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
     options.timeoutSeconds = 600;
-    options.quietSeconds = 2;
     Viewer viewer(options);
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
 
+    // The program takes its events in order: the frame at the new size follows every key.
     ASSERT_TRUE(pressKeys(viewer, keys));
-    ASSERT_TRUE(waitUntilDrawn(viewer)) << "no frame after the keys: " << viewer.waitFailure << "\n"
-                                        << capturedStderr(viewer);
     ASSERT_TRUE(resizeWindow(viewer, 900, 500)) << "not resized and drawn: " << viewer.waitFailure << "\n"
                                                 << capturedStderr(viewer);
     ASSERT_TRUE(closeWindow(viewer));
