@@ -4,13 +4,14 @@
 // them; a lost X server ends no more than the waits on it.
 #include "harness/driver_connection.h"
 
+// The standard headers come before Xlibint.h, which defines min and max as macros.
+#include <algorithm>
+#include <cstdlib>
+
 #include <X11/Xlibint.h>
 #include <X11/extensions/XTest.h>
 #include <poll.h>
 #include <sys/wait.h>
-
-#include <algorithm>
-#include <cstdlib>
 
 namespace driver {
 namespace {
