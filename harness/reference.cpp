@@ -1,5 +1,6 @@
 // The reference drawing run by the driver as a second program on the viewer's X server, watched
-// from its window's creation: its first frame, drawn twice, is the picture.
+// from its window's creation: it draws its one frame again and again, and the second damage report
+// seen on its window is the picture.
 #include "harness/reference.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ Picture drawReference(const std::string& displayName, int screenWidth, int scree
     ViewerOptions options;
     options.program = QUORVANE_REFERENCE;
     options.arguments = argumentsFor(request, screenWidth);
-    options.arguments.emplace_back("--twice");
+    options.arguments.emplace_back("--keep-drawing");
     options.startDisplay = false;
     options.joinDisplay = displayName;
     options.screenWidth = screenWidth;
@@ -45,8 +46,8 @@ Picture drawReference(const std::string& displayName, int screenWidth, int scree
     options.waitForWindow = false;
     options.timeoutSeconds = timeoutSeconds;
     Viewer reference(options);
-    // The second damage report: the first frame, or its copy when the server's own showing of the
-    // window came first.
+    // The second damage report: a frame, whether or not the first was the server's own showing of
+    // the window, and however late the watching began.
     if (reference.ok() && waitForFrames(reference, 2, timeoutSeconds)) {
         return readPicture(reference);
     }

@@ -5,12 +5,14 @@
 // pixel for pixel; the end-to-end tests hold each of the viewer's pictures against it.
 //
 //     quorvane_reference [--size WxH] [--at X,Y] [--values V1,...,V9] [--stipple PATTERN,FACTOR]
-//                        [--twice]
+//                        [--keep-drawing]
 //
 // The values are the model's nine in the record's order (C's hexadecimal floats keep them exact);
-// --stipple draws another dotted pattern, for the tests of the picture judge; --twice draws the
-// first frame a second time, so that the second damage report on the window is always a frame of
-// it, whether or not the server reported its own showing of the new window first. Its keys are the
+// --stipple draws another dotted pattern, for the tests of the picture judge; --keep-drawing draws
+// the same frame again every tenth of a second until the program is ended, so that a watcher that
+// starts watching the window late, after the first frames, still sees frames of it, and the
+// second damage report it sees is always a whole frame, whether or not the server reported its
+// own showing of the new window first. Its keys are the
 // model's rules, so that the benchmark can also run it as its baseline B, the floor of the
 // picture. Limits: it prints nothing on a bad argument beyond one line, and exits with status 2.
 #include <GL/glut.h>
@@ -28,8 +30,7 @@ struct Drawing {
     int x = -1, y = -1;  // -1: the window system chooses, as for the viewer
     GLushort pattern = model::stipplePattern;
     GLint factor = model::stippleFactor;
-    bool twice = false;
-    int framesDrawn = 0;
+    bool keepDrawing = false;
 };
 
 Drawing drawing;
@@ -59,8 +60,8 @@ bool parseValues(const char* text) {
 }
 
 bool parseArguments(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[argc - 1], "--twice") == 0) {
-        drawing.twice = true;
+    if (argc > 1 && std::strcmp(argv[argc - 1], "--keep-drawing") == 0) {
+        drawing.keepDrawing = true;
         --argc;
     }
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -111,6 +112,11 @@ void drawHalves(bool dotted) {
     glEnd();
 }
 
+// How often --keep-drawing draws the frame again.
+constexpr unsigned int redrawMilliseconds = 100;
+
+void drawAgain(int) { glutPostRedisplay(); }
+
 // The model's transform, Rx · Ry · Rz · T, as GL's own rotations and translation build it.
 void drawFrame() {
     const model::Values& v = drawing.values;
@@ -127,8 +133,8 @@ void drawFrame() {
     glDisable(GL_LINE_STIPPLE);
     glPopMatrix();
     glutSwapBuffers();
-    if (++drawing.framesDrawn == 1 && drawing.twice) {
-        glutPostRedisplay();
+    if (drawing.keepDrawing) {
+        glutTimerFunc(redrawMilliseconds, drawAgain, 0);
     }
 }
 
@@ -153,7 +159,7 @@ int main(int argc, char** argv) {
     if (!parseArguments(argc, argv)) {
         std::fputs(
             "usage: quorvane_reference [--size WxH] [--at X,Y] [--values V1,...,V9] "
-            "[--stipple PATTERN,FACTOR]\n",
+            "[--stipple PATTERN,FACTOR] [--keep-drawing]\n",
             stderr);
         return 2;
     }

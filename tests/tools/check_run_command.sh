@@ -150,8 +150,12 @@ case $case in
     ((status == 2)) && [[ -z $(calls cmake) ]] || fail "--build-only with viewer arguments: status $status, $stderr"
     ;;
   named-twice)
-    # The test list and the windows list both name dpkg-dev.
-    package_database -dpkg-dev
+    # The test list and the windows list both name dpkg-dev; every other package of the lists is
+    # there, whether or not this machine has it.
+    others=$(source "$work_dir/tree/tools/setup.sh" &&
+      printf '+%s\n' "${release_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" | grep -vx '+dpkg-dev')
+    # shellcheck disable=SC2086 # one package a word
+    package_database -dpkg-dev $others
     run "$work_dir/tree/tools/test" PATH="$work_dir/as-user:$PATH" -- windows
     ((status != 0)) || fail "tools/test succeeded with a package missing"
     [[ $(grep '^  apt-get' <<<"$stderr") == "  apt-get install --no-install-recommends dpkg-dev" ]] ||

@@ -30,21 +30,27 @@ calls() { cat "$work_dir/calls/$1" 2>/dev/null || true; }
 callers() { cat "$work_dir/calls/$1.by" 2>/dev/null || true; }
 
 # Makes dpkg-query read this machine's package database with changes: "-NAME" leaves package NAME
-# out, "hold:NAME" marks it held ("hold ok installed").
+# out, "hold:NAME" marks it held ("hold ok installed"), "+NAME" adds it as installed where this
+# machine lacks it.
 package_database() {
   mkdir -p "$work_dir/dpkg"
-  local change removed=() held=()
+  local change removed=() held=() added=()
   for change in "$@"; do
     case $change in
       -*) removed+=("${change#-}") ;;
       hold:*) held+=("${change#hold:}") ;;
+      +*) added+=("${change#+}") ;;
     esac
   done
-  REMOVED="${removed[*]}" HELD="${held[*]}" perl -00 -ne '
+  REMOVED="${removed[*]}" HELD="${held[*]}" ADDED="${added[*]}" perl -00 -ne '
     my ($name) = /^Package: (\S+)$/m;
+    $seen{$name} = 1;
     next if grep { $_ eq $name } split " ", $ENV{REMOVED};
     s/^Status: install ok installed$/Status: hold ok installed/m if grep { $_ eq $name } split " ", $ENV{HELD};
-    print' /var/lib/dpkg/status >"$work_dir/dpkg/status"
+    print;
+    END {
+      print "Package: $_\nStatus: install ok installed\nVersion: 1\nArchitecture: all\nMaintainer: none\nDescription: stand-in\n\n" for grep { !$seen{$_} } split " ", $ENV{ADDED};
+    }' /var/lib/dpkg/status >"$work_dir/dpkg/status"
   export DPKG_ADMINDIR="$work_dir/dpkg"
 }
 
