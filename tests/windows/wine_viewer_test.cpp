@@ -1,7 +1,9 @@
 // The Windows zip's quorvane.exe, unpacked into a fresh directory with a fresh Wine prefix, run
 // under Wine on a private Xvfb and driven as the Linux viewer is: its window, its pictures after
 // keys (judged against the viewer model, and pixel for pixel against the Linux viewer of this
-// build tree beside it), and its end.
+// build tree beside it), and its end; all of it also with the display at 144 DPI (150 %
+// scaling), where the program, being DPI aware, keeps its 600 x 600 device pixels. And a start
+// that fails: the message box that says why.
 // Limits: Wine's opengl32 draws with the same Mesa llvmpipe as the Linux viewer, so this shows the
 // program right, not that a Windows GPU driver draws it the same (smoothed and dotted lines may
 // differ there).
@@ -9,6 +11,7 @@
 
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "e2e/viewer_test.h"
@@ -21,6 +24,9 @@
 #ifndef QUORVANE_WINE_PREFIX
 #define QUORVANE_WINE_PREFIX "wine-prefix"
 #endif
+#ifndef QUORVANE_WINE_PREFIX_144_DPI
+#define QUORVANE_WINE_PREFIX_144_DPI "wine-prefix-144-dpi"
+#endif
 #ifndef QUORVANE_WINE_TMPDIR
 #define QUORVANE_WINE_TMPDIR "wine-tmp"
 #endif
@@ -30,12 +36,12 @@ namespace {
 // .NET and of the HTML engine are turned off, and Wine's debug channels (not the program's
 // output) are quiet, which also keeps Debian's wine launcher from advising the 32-bit Wine. Its
 // server's socket directory goes into the unpacked folder's own temporary directory.
-ViewerOptions underWine() {
+ViewerOptions underWine(const char* prefix = QUORVANE_WINE_PREFIX) {
     ViewerOptions options;
     options.launchPrefix = {"wine"};
     options.program = QUORVANE_WINDOWS_PROGRAM;
     options.setEnvironment = {
-        {"WINEPREFIX", QUORVANE_WINE_PREFIX},
+        {"WINEPREFIX", prefix},
         {"WINEDLLOVERRIDES", "mscoree,mshtml="},
         {"WINEDEBUG", "-all"},
         {"TMPDIR", QUORVANE_WINE_TMPDIR},
@@ -53,7 +59,8 @@ const std::regex createDcWarning(
 
 class WineViewer : public ViewerTest {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(start(underWine())); }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(start(underWine(prefix()))); }
+    virtual const char* prefix() const { return QUORVANE_WINE_PREFIX; }
 
     // ViewerTest's closing checks, but for freeglut's warning under Wine on stderr.
     void TearDown() override {
@@ -73,6 +80,18 @@ protected:
 
 TEST_F(WineViewer, OpensOneWindowTitledQuorvaneProgramOf600By600ShowingTheStartPicture) {
     EXPECT_EQ(windowTitle(*viewer), "Quorvane Program");
+    EXPECT_EQ(viewer->openedAt.width, 600);
+    EXPECT_EQ(viewer->openedAt.height, 600);
+    EXPECT_TRUE(showsAxes({}, "start"));
+}
+
+// Wine scales the windows of a program that is not DPI aware by 144 / 96: 900 x 900 here.
+class WineViewerAt144Dpi : public WineViewer {
+protected:
+    const char* prefix() const override { return QUORVANE_WINE_PREFIX_144_DPI; }
+};
+
+TEST_F(WineViewerAt144Dpi, OpensItsWindowOf600By600DevicePixelsShowingTheStartPicture) {
     EXPECT_EQ(viewer->openedAt.width, 600);
     EXPECT_EQ(viewer->openedAt.height, 600);
     EXPECT_TRUE(showsAxes({}, "start"));
@@ -102,10 +121,21 @@ const KeyCase keyCases[] = {
     {"ResetAfterTurnsMovesAndEye", {"NB", "X*10", "Left*10", "PageDown*4", "J*10", "l*3", "o"}, true},
 };
 
-class WineKeySequence : public WineViewer, public ::testing::WithParamInterface<KeyCase> {};
+// The display's scaling: the Wine prefix set to its DPI.
+struct Scaling {
+    const char* name;
+    const char* prefix;
+};
+void PrintTo(const Scaling& s, std::ostream* os) { *os << s.name; }
+const Scaling scalings[] = {{"At96Dpi", QUORVANE_WINE_PREFIX}, {"At144Dpi", QUORVANE_WINE_PREFIX_144_DPI}};
+
+class WineKeySequence : public WineViewer, public ::testing::WithParamInterface<std::tuple<KeyCase, Scaling>> {
+protected:
+    const char* prefix() const override { return std::get<1>(GetParam()).prefix; }
+};
 
 TEST_P(WineKeySequence, ShowsTheAxesWhereTheKeysPutThemAsTheLinuxViewerDoes) {
-    const KeyCase& c = GetParam();
+    const KeyCase& c = std::get<0>(GetParam());
     const Picture start = picture();
     ASSERT_NO_FATAL_FAILURE(type(c.keys));
     EXPECT_TRUE(showsAxes(valuesAfter(parseKeys(c.keys))));
@@ -123,6 +153,26 @@ TEST_P(WineKeySequence, ShowsTheAxesWhereTheKeysPutThemAsTheLinuxViewerDoes) {
         << "; the Linux viewer: " << savePicture(currentTestName() + "-linux", linuxPicture);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, WineKeySequence, ::testing::ValuesIn(keyCases),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, WineKeySequence, ::testing::Combine(::testing::ValuesIn(keyCases), ::testing::ValuesIn(scalings)),
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) + std::get<1>(test.param).name;
+                         });
+
+// GLUT's fatal error at start ("-display" without a name, as good as any): the window program
+// shows it in a message box, titled as its window would be, writes it to stderr too, and ends with
+// status 1 once the box is closed.
+TEST(WineViewerStart, ThatFailsShowsWhyInAMessageBoxAndEndsWithStatusOne) {
+    ViewerOptions options = underWine();
+    options.arguments = {"-display"};
+    Viewer viewer(options);
+    ASSERT_TRUE(viewer.ok()) << viewer.failure;
+    EXPECT_EQ(windowTitle(viewer), "Quorvane Program");
+    EXPECT_TRUE(isRunning(viewer)) << "it ended without waiting for the box to be closed";
+    ASSERT_TRUE(closeWindow(viewer));
+    const ExitStatus status = waitForExit(viewer);
+    ASSERT_TRUE(status.ended) << "the program did not end after its message box was closed";
+    EXPECT_TRUE(status.exited && status.code == 1) << describe(status);
+    EXPECT_EQ(capturedStderr(viewer), "quorvane: -display parameter must be followed by display name\r\n");
+    EXPECT_EQ(capturedStdout(viewer), "");
+}
 }  // namespace
