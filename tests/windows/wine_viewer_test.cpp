@@ -27,15 +27,12 @@
 #ifndef QUORVANE_WINE_PREFIX_144_DPI
 #define QUORVANE_WINE_PREFIX_144_DPI "wine-prefix-144-dpi"
 #endif
-#ifndef QUORVANE_WINE_TMPDIR
-#define QUORVANE_WINE_TMPDIR "wine-tmp"
-#endif
 
 namespace {
 // The zip's program under Wine, in the prefix made beside it; Wine's own first-run installers of
 // .NET and of the HTML engine are turned off, and Wine's debug channels (not the program's
-// output) are quiet, which also keeps Debian's wine launcher from advising the 32-bit Wine. Its
-// server's socket directory goes into the unpacked folder's own temporary directory.
+// output) are quiet, which also keeps Debian's wine launcher from advising the 32-bit Wine. It
+// runs without TMPDIR, which Debian 13's Wine 10 aborts on.
 ViewerOptions underWine(const char* prefix = QUORVANE_WINE_PREFIX) {
     ViewerOptions options;
     options.launchPrefix = {"wine"};
@@ -44,8 +41,8 @@ ViewerOptions underWine(const char* prefix = QUORVANE_WINE_PREFIX) {
         {"WINEPREFIX", prefix},
         {"WINEDLLOVERRIDES", "mscoree,mshtml="},
         {"WINEDEBUG", "-all"},
-        {"TMPDIR", QUORVANE_WINE_TMPDIR},
     };
+    options.unsetEnvironment = {"TMPDIR"};
     return options;
 }
 
