@@ -9,6 +9,7 @@
 // differ there).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -54,16 +55,31 @@ const std::regex createDcWarning(
     "freeglut \\([^\r\n]*quorvane\\.exe\\): fgPlatformInitialize: CreateDC failed, Screen size info may be "
     "incorrect\r\nThis is quite likely caused by a bad '-display' parameter\r\n");
 
+// Ends the Wine server of the prefix and waits until it has ended, so that each case starts with a
+// server of its own: a server still alive from the other prefix's case, or one that outlived a
+// program ended from its message box, now and then leaves the next program's window undrawn.
+void endWineServer(const char* prefix) {
+    const std::string settings = std::string("WINEPREFIX='") + prefix + "' ";
+    const std::string command = settings + "wineserver -k 2>/dev/null; " + settings + "wineserver -w";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
 class WineViewer : public ViewerTest {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(start(underWine(prefix()))); }
     virtual const char* prefix() const { return QUORVANE_WINE_PREFIX; }
 
-    // ViewerTest's closing checks, but for freeglut's warning under Wine on stderr.
+    // ViewerTest's closing checks, but for freeglut's warning under Wine on stderr; then the program
+    // and its Wine server are ended.
     void TearDown() override {
-        if (!viewer) {
-            return;
+        if (viewer) {
+            closingChecks();
         }
+        viewer.reset();
+        endWineServer(prefix());
+    }
+
+    void closingChecks() {
         EXPECT_EQ(capturedStdout(*viewer), "") << "the program wrote to stdout";
         const std::string errors = capturedStderr(*viewer);
         EXPECT_TRUE(std::regex_match(errors, createDcWarning)) << "the program's stderr:\n" << errors;
@@ -82,7 +98,9 @@ TEST_F(WineViewer, OpensOneWindowTitledQuorvaneProgramOf600By600ShowingTheStartP
     EXPECT_TRUE(showsAxes({}, "start"));
 }
 
-// Wine scales the windows of a program that is not DPI aware by 144 / 96: 900 x 900 here.
+// Wine 10 stretches the window of a program that is not DPI aware by 144 / 96 (to 900 x 900 and
+// more with its frame); Wine 8 stretches none, so under it these cases hold either way and the
+// manifest is shown DPI aware by check_resources.sh alone.
 class WineViewerAt144Dpi : public WineViewer {
 protected:
     const char* prefix() const override { return QUORVANE_WINE_PREFIX_144_DPI; }
@@ -171,5 +189,6 @@ TEST(WineViewerStart, ThatFailsShowsWhyInAMessageBoxAndEndsWithStatusOne) {
     EXPECT_TRUE(status.exited && status.code == 1) << describe(status);
     EXPECT_EQ(capturedStderr(viewer), "quorvane: -display parameter must be followed by display name\r\n");
     EXPECT_EQ(capturedStdout(viewer), "");
+    endWineServer(QUORVANE_WINE_PREFIX);
 }
 }  // namespace
