@@ -25,6 +25,9 @@
 #ifndef QUORVANE_WINE_PREFIX
 #define QUORVANE_WINE_PREFIX "wine-prefix"
 #endif
+#ifndef QUORVANE_WINE_PREFIX_FAILING_START
+#define QUORVANE_WINE_PREFIX_FAILING_START "wine-prefix-failing-start"
+#endif
 #ifndef QUORVANE_WINE_PREFIX_144_DPI
 #define QUORVANE_WINE_PREFIX_144_DPI "wine-prefix-144-dpi"
 #endif
@@ -44,6 +47,8 @@ ViewerOptions underWine(const char* prefix = QUORVANE_WINE_PREFIX) {
         {"WINEDEBUG", "-all"},
     };
     options.unsetEnvironment = {"TMPDIR"};
+    // Each wait still ends at its event; Wine's start on a busy machine has taken over 20 s.
+    options.timeoutSeconds = 60;
     return options;
 }
 
@@ -56,8 +61,8 @@ const std::regex createDcWarning(
     "incorrect\r\nThis is quite likely caused by a bad '-display' parameter\r\n");
 
 // Ends the Wine server of the prefix and waits until it has ended, so that each case starts with a
-// server of its own: a server still alive from the other prefix's case, or one that outlived a
-// program ended from its message box, now and then leaves the next program's window undrawn.
+// server of its own and no two prefixes' servers run at once: a server still alive from the case
+// before now and then left the next program's window undrawn.
 void endWineServer(const char* prefix) {
     const std::string settings = std::string("WINEPREFIX='") + prefix + "' ";
     const std::string command = settings + "wineserver -k 2>/dev/null; " + settings + "wineserver -w";
@@ -175,9 +180,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, WineKeySequence, ::testing::Combine(::testing::Va
 
 // GLUT's fatal error at start ("-display" without a name, as good as any): the window program
 // shows it in a message box, titled as its window would be, writes it to stderr too, and ends with
-// status 1 once the box is closed.
+// status 1 once the box is closed. In a prefix of its own: after it, the next program in the same
+// prefix is now and then never drawn, even with a fresh Wine server.
 TEST(WineViewerStart, ThatFailsShowsWhyInAMessageBoxAndEndsWithStatusOne) {
-    ViewerOptions options = underWine();
+    ViewerOptions options = underWine(QUORVANE_WINE_PREFIX_FAILING_START);
     options.arguments = {"-display"};
     Viewer viewer(options);
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
@@ -189,6 +195,6 @@ TEST(WineViewerStart, ThatFailsShowsWhyInAMessageBoxAndEndsWithStatusOne) {
     EXPECT_TRUE(status.exited && status.code == 1) << describe(status);
     EXPECT_EQ(capturedStderr(viewer), "quorvane: -display parameter must be followed by display name\r\n");
     EXPECT_EQ(capturedStdout(viewer), "");
-    endWineServer(QUORVANE_WINE_PREFIX);
+    endWineServer(QUORVANE_WINE_PREFIX_FAILING_START);
 }
 }  // namespace
