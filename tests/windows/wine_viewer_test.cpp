@@ -149,7 +149,8 @@ struct Scaling {
 void PrintTo(const Scaling& s, std::ostream* os) { *os << s.name; }
 const Scaling scalings[] = {{"At96Dpi", QUORVANE_WINE_PREFIX}, {"At144Dpi", QUORVANE_WINE_PREFIX_144_DPI}};
 
-class WineKeySequence : public WineViewer, public ::testing::WithParamInterface<std::tuple<KeyCase, Scaling>> {
+class WineKeySequence : public WineViewer,
+                        public ::testing::WithParamInterface<std::tuple<KeyCase, Scaling>> {
 protected:
     const char* prefix() const override { return std::get<1>(GetParam()).prefix; }
 };
@@ -173,7 +174,8 @@ TEST_P(WineKeySequence, ShowsTheAxesWhereTheKeysPutThemAsTheLinuxViewerDoes) {
         << "; the Linux viewer: " << savePicture(currentTestName() + "-linux", linuxPicture);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, WineKeySequence, ::testing::Combine(::testing::ValuesIn(keyCases), ::testing::ValuesIn(scalings)),
+INSTANTIATE_TEST_SUITE_P(Keys, WineKeySequence,
+                         ::testing::Combine(::testing::ValuesIn(keyCases), ::testing::ValuesIn(scalings)),
                          [](const auto& test) {
                              return std::string(std::get<0>(test.param).name) + std::get<1>(test.param).name;
                          });
