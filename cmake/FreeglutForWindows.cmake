@@ -1,5 +1,5 @@
-# freeglut for the Windows cross build: tools/freeglut-for-windows builds it once from Debian's
-# freeglut source package (or finds it in its cache) and names its directory; FindGLUT is then
+# freeglut for the Windows cross build: tools/freeglut-for-windows builds it once from one pinned
+# version of Debian's freeglut source package (or finds it in its cache) and names its directory; FindGLUT is then
 # pointed at its GL/glut.h and import library, and QUORVANE_GLUT_DLL and QUORVANE_GLUT_LICENSE name
 # the files that go into the zip beside the program.
 execute_process(COMMAND ${PROJECT_SOURCE_DIR}/tools/freeglut-for-windows

@@ -23,10 +23,12 @@ test_packages=(
   git clang clang-format clang-tidy valgrind mmdebstrap ccache
 )
 
-# What the Windows zip and its gate need besides: the MinGW-w64 cross compiler, dpkg-source for
-# Debian's freeglut sources, Info-ZIP's zip, and unzip and 64-bit Wine to run the zip's program.
+# What the Windows zip and its gate need besides: the MinGW-w64 cross compiler (windres too),
+# dpkg-source for Debian's freeglut sources, icoutils to make the program's icon and read its
+# resources back, xmllint (libxml2-utils) to read its manifest, Info-ZIP's zip, and unzip and
+# 64-bit Wine to run the zip's program.
 windows_packages=(
-  g++-mingw-w64-x86-64-win32 dpkg-dev zip unzip wine wine64
+  g++-mingw-w64-x86-64-win32 dpkg-dev icoutils libxml2-utils zip unzip wine wine64
 )
 
 # The names that installed packages answer to: each installed package (held ones too: the status

@@ -1,14 +1,18 @@
 // The Windows zip's quorvane.exe, unpacked into a fresh directory with a fresh Wine prefix, run
 // under Wine on a private Xvfb and driven as the Linux viewer is: its window, its pictures after
 // keys (judged against the viewer model, and pixel for pixel against the Linux viewer of this
-// build tree beside it), and its end.
+// build tree beside it), and its end; all of it also with the display at 144 DPI (150 %
+// scaling), where the program, being DPI aware, keeps its size in device pixels. And a start
+// that fails: the message box that says why.
 // Limits: Wine's opengl32 draws with the same Mesa llvmpipe as the Linux viewer, so this shows the
 // program right, not that a Windows GPU driver draws it the same (smoothed and dotted lines may
 // differ there).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/e2e/viewer_test.h"
@@ -21,25 +25,30 @@
 #ifndef QUORVANE_WINE_PREFIX
 #define QUORVANE_WINE_PREFIX "wine-prefix"
 #endif
-#ifndef QUORVANE_WINE_TMPDIR
-#define QUORVANE_WINE_TMPDIR "wine-tmp"
+#ifndef QUORVANE_WINE_PREFIX_FAILING_START
+#define QUORVANE_WINE_PREFIX_FAILING_START "wine-prefix-failing-start"
+#endif
+#ifndef QUORVANE_WINE_PREFIX_144_DPI
+#define QUORVANE_WINE_PREFIX_144_DPI "wine-prefix-144-dpi"
 #endif
 
 namespace {
 // The zip's program under Wine, in the prefix made beside it; Wine's own first-run installers of
 // .NET and of the HTML engine are turned off, and Wine's debug channels (not the program's
-// output) are quiet, which also keeps Debian's wine launcher from advising the 32-bit Wine. Its
-// server's socket directory goes into the unpacked folder's own temporary directory.
-ViewerOptions underWine() {
+// output) are quiet, which also keeps Debian's wine launcher from advising the 32-bit Wine. It
+// runs without TMPDIR, which Debian 13's Wine 10 aborts on.
+ViewerOptions underWine(const char* prefix = QUORVANE_WINE_PREFIX) {
     ViewerOptions options;
     options.launchPrefix = {"wine"};
     options.program = QUORVANE_WINDOWS_PROGRAM;
     options.setEnvironment = {
-        {"WINEPREFIX", QUORVANE_WINE_PREFIX},
+        {"WINEPREFIX", prefix},
         {"WINEDLLOVERRIDES", "mscoree,mshtml="},
         {"WINEDEBUG", "-all"},
-        {"TMPDIR", QUORVANE_WINE_TMPDIR},
     };
+    options.unsetEnvironment = {"TMPDIR"};
+    // Each wait still ends at its event; Wine's start on a busy machine has taken over 20 s.
+    options.timeoutSeconds = 60;
     return options;
 }
 
@@ -51,15 +60,31 @@ const std::regex createDcWarning(
     "freeglut \\([^\r\n]*quorvane\\.exe\\): fgPlatformInitialize: CreateDC failed, Screen size info may be "
     "incorrect\r\nThis is quite likely caused by a bad '-display' parameter\r\n");
 
+// Ends the Wine server of the prefix and waits until it has ended, so that each case starts with a
+// server of its own and no two prefixes' servers run at once: a server still alive from the case
+// before now and then left the next program's window undrawn.
+void endWineServer(const char* prefix) {
+    const std::string settings = std::string("WINEPREFIX='") + prefix + "' ";
+    const std::string command = settings + "wineserver -k 2>/dev/null; " + settings + "wineserver -w";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
 class WineViewer : public ViewerTest {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(start(underWine())); }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(start(underWine(prefix()))); }
+    virtual const char* prefix() const { return QUORVANE_WINE_PREFIX; }
 
-    // ViewerTest's closing checks, but for freeglut's warning under Wine on stderr.
+    // ViewerTest's closing checks, but for freeglut's warning under Wine on stderr; then the program
+    // and its Wine server are ended.
     void TearDown() override {
-        if (!viewer) {
-            return;
+        if (viewer) {
+            closingChecks();
         }
+        viewer.reset();
+        endWineServer(prefix());
+    }
+
+    void closingChecks() {
         EXPECT_EQ(capturedStdout(*viewer), "") << "the program wrote to stdout";
         const std::string errors = capturedStderr(*viewer);
         EXPECT_TRUE(std::regex_match(errors, createDcWarning)) << "the program's stderr:\n" << errors;
@@ -73,6 +98,20 @@ protected:
 
 TEST_F(WineViewer, OpensTheModelsWindowShowingTheStartPicture) {
     EXPECT_EQ(windowTitle(*viewer), model::windowTitle);
+    EXPECT_EQ(viewer->openedAt.width, model::windowWidth);
+    EXPECT_EQ(viewer->openedAt.height, model::windowHeight);
+    EXPECT_TRUE(showsAxes({}, "start"));
+}
+
+// Wine 10 stretches the window of a program that is not DPI aware by 144 / 96 (by half again, and
+// more with its frame); Wine 8 stretches none, so under it these cases hold either way and the
+// manifest is shown DPI aware by check_resources.sh alone.
+class WineViewerAt144Dpi : public WineViewer {
+protected:
+    const char* prefix() const override { return QUORVANE_WINE_PREFIX_144_DPI; }
+};
+
+TEST_F(WineViewerAt144Dpi, OpensItsWindowAtTheModelsSizeInDevicePixelsShowingTheStartPicture) {
     EXPECT_EQ(viewer->openedAt.width, model::windowWidth);
     EXPECT_EQ(viewer->openedAt.height, model::windowHeight);
     EXPECT_TRUE(showsAxes({}, "start"));
@@ -102,10 +141,22 @@ const KeyCase keyCases[] = {
     {"ResetAfterTurnsMovesAndEye", {"NB", "X*10", "Left*10", "Page_Down*4", "J*10", "l*3", "o"}, true},
 };
 
-class WineKeySequence : public WineViewer, public ::testing::WithParamInterface<KeyCase> {};
+// The display's scaling: the Wine prefix set to its DPI.
+struct Scaling {
+    const char* name;
+    const char* prefix;
+};
+void PrintTo(const Scaling& s, std::ostream* os) { *os << s.name; }
+const Scaling scalings[] = {{"At96Dpi", QUORVANE_WINE_PREFIX}, {"At144Dpi", QUORVANE_WINE_PREFIX_144_DPI}};
+
+class WineKeySequence : public WineViewer,
+                        public ::testing::WithParamInterface<std::tuple<KeyCase, Scaling>> {
+protected:
+    const char* prefix() const override { return std::get<1>(GetParam()).prefix; }
+};
 
 TEST_P(WineKeySequence, ShowsTheAxesWhereTheKeysPutThemAsTheLinuxViewerDoes) {
-    const KeyCase& c = GetParam();
+    const KeyCase& c = std::get<0>(GetParam());
     const Picture start = picture();
     ASSERT_NO_FATAL_FAILURE(type(c.keys));
     EXPECT_TRUE(showsAxes(valuesAfter(typedKeys(c.keys))));
@@ -123,6 +174,29 @@ TEST_P(WineKeySequence, ShowsTheAxesWhereTheKeysPutThemAsTheLinuxViewerDoes) {
         << "; the Linux viewer: " << savePicture(currentTestName() + "-linux", linuxPicture);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, WineKeySequence, ::testing::ValuesIn(keyCases),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, WineKeySequence,
+                         ::testing::Combine(::testing::ValuesIn(keyCases), ::testing::ValuesIn(scalings)),
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) + std::get<1>(test.param).name;
+                         });
+
+// GLUT's fatal error at start ("-display" without a name, as good as any): the window program
+// shows it in a message box, titled as its window would be, writes it to stderr too, and ends with
+// status 1 once the box is closed. In a prefix of its own: after it, the next program in the same
+// prefix is now and then never drawn, even with a fresh Wine server.
+TEST(WineViewerStart, ThatFailsShowsWhyInAMessageBoxAndEndsWithStatusOne) {
+    ViewerOptions options = underWine(QUORVANE_WINE_PREFIX_FAILING_START);
+    options.arguments = {"-display"};
+    Viewer viewer(options);
+    ASSERT_TRUE(viewer.ok()) << viewer.failure;
+    EXPECT_EQ(windowTitle(viewer), model::windowTitle);
+    EXPECT_TRUE(isRunning(viewer)) << "it ended without waiting for the box to be closed";
+    ASSERT_TRUE(closeWindow(viewer));
+    const ExitStatus status = waitForExit(viewer);
+    ASSERT_TRUE(status.ended) << "the program did not end after its message box was closed";
+    EXPECT_TRUE(status.exited && status.code == 1) << describe(status);
+    EXPECT_EQ(capturedStderr(viewer), "quorvane: -display parameter must be followed by display name\r\n");
+    EXPECT_EQ(capturedStdout(viewer), "");
+    endWineServer(QUORVANE_WINE_PREFIX_FAILING_START);
+}
 }  // namespace

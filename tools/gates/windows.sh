@@ -3,11 +3,12 @@
 # lists of tools/setup.sh), builds the Windows zip with the preset windows, builds it a second
 # time in another tree under another umask and checks that both zips are the same bytes, then
 # builds the Wine cases (tests/windows) in a Linux tree of their own, build/windows-tests, and
-# runs them: the zip unpacked into a fresh folder with a fresh Wine prefix, what its program
-# imports, and the program under Wine on private X servers. With CI=true, compiler warnings in
+# runs them: the zip unpacked into a fresh folder with fresh Wine prefixes, its program's
+# resources and imports, its text files' line ends, and the program under Wine on private X
+# servers, at 96 and 144 DPI. With CI=true, compiler warnings in
 # our code are errors. Run it alone as tools/gates/windows.sh.
 # Limits: freeglut is built once into a cache (tools/freeglut-for-windows); the first run needs
-# Debian's archive for its sources.
+# the archives of the machine's apt sources for its sources.
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")/../.."
 
