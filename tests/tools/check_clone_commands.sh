@@ -181,6 +181,7 @@ case $case in
       [[ $(tail -n1 <<<"$stderr") == "snapshot: the build in $clone/build/test failed, for the reason above; fix that and run tools/snapshot again" ]] ||
         fail "[$attempt] the last line does not say what failed and what to do: $stderr"
     done
+    ;;
   freeglut-missing-home)
     run "$freeglut" "${no_cache_named[@]}" HOME="$work_dir/missing/home" --
     expect_one_line_refusal "$case"
