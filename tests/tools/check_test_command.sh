@@ -62,12 +62,21 @@ chmod +x "$work_dir/bin/git"
 export PATH="$work_dir/bin:$PATH"
 unset CI
 
-# Whatever a failed case leaves running goes: each run's process group and each stand-in.
+# Whatever a failed case leaves running goes: each run's process group and each stand-in. A process
+# id noted earlier may by now be another program's (ids come round again on a busy machine), so
+# only a process that still has this check's STANDIN_PIDS in its environment is ended.
 runs=()
+ours() { tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -qF "STANDIN_PIDS=$work_dir/"; }
 clean_up() {
   local run process
-  for run in "${runs[@]}"; do kill -KILL -- "-$run" 2>/dev/null || true; done
-  cat "$work_dir"/*.pids 2>/dev/null | while read -r process; do kill -KILL "$process" 2>/dev/null || true; done || true
+  for run in "${runs[@]}"; do
+    for process in $(pgrep -g "$run" || true); do
+      ! ours "$process" || kill -KILL "$process" 2>/dev/null || true
+    done
+  done
+  cat "$work_dir"/*.pids 2>/dev/null | while read -r process; do
+    ! ours "$process" || kill -KILL "$process" 2>/dev/null || true
+  done || true
   [[ -z ${remove_at_end:-} ]] || rm -rf "$remove_at_end"
   [[ -z ${outside:-} ]] || rm -rf "$outside"
 }
