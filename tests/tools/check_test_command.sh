@@ -59,7 +59,8 @@ runs=()
 clean_up() {
   local run process
   for run in "${runs[@]}"; do kill -KILL -- "-$run" 2>/dev/null || true; done
-  cat "$work_dir"/*.pids 2>/dev/null | while read -r process; do kill -KILL "$process" 2>/dev/null || true; done
+  cat "$work_dir"/*.pids 2>/dev/null | while read -r process; do kill -KILL "$process" 2>/dev/null || true; done || true
+  [[ -z ${outside:-} ]] || rm -rf "$outside"
 }
 trap clean_up EXIT
 
@@ -173,7 +174,6 @@ FAILED: gcc (1 of 2)"
     ;;
   tidy-cache)
     command -v clang-tidy >/dev/null && command -v clang++ >/dev/null || exit 77
-    : >"$work_dir/none.pids"
     # A tree with one source file, its compile command and a .clang-tidy of one check; the
     # steps change the file or the configuration and say what a run must report.
     make_project() {
@@ -243,9 +243,7 @@ FAILED: gcc (1 of 2)"
     # A machine that is Debian 13 itself (its os-release, in a private mount namespace), and a
     # user other than root: the gate passes at once.
     ((EUID == 0)) && command -v unshare >/dev/null && command -v setpriv >/dev/null || exit 77
-    # The script where that user can reach it (the work directory may be in root's home). No
-    # process is started for clean_up to stop.
-    : >"$work_dir/none.pids"
+    # The script where that user can reach it (the work directory may be in root's home).
     outside=$(mktemp -d)
     chmod 755 "$outside"
     cp -R "$tree/tools" "$outside/"
@@ -255,7 +253,6 @@ FAILED: gcc (1 of 2)"
     output=$(unshare --mount --propagation private sh -c 'mount --bind "$1" /etc/os-release &&
       exec setpriv --reuid=65534 --regid=65534 --clear-groups -- "$2" trixie' sh \
       "$outside/os-release" "$outside/tools/gates/debian.sh" 2>&1) || status=$?
-    rm -rf "$outside"
     ((status == 0)) || fail "status $status, not 0, for a user on Debian 13: $output"
     [[ $output == "debian13: this machine is Debian 13 (trixie) itself"* ]] || fail "not the same-release line: $output"
     ;;
@@ -266,7 +263,6 @@ FAILED: gcc (1 of 2)"
     ((EUID == 0)) && command -v unshare >/dev/null && command -v setpriv >/dev/null || exit 77
     codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
     [[ -n $codename ]] || exit 77
-    : >"$work_dir/none.pids"
     mkdir -p "$work_dir/apt/lists" "$work_dir/tmp"
     echo "deb http://archive.invalid/debian $codename main" >"$work_dir/apt/sources.list"
     printf 'Dir::Etc::SourceList "%s";\nDir::Etc::SourceParts "%s";\nDir::State::Lists "%s";\n' \
