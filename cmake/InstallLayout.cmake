@@ -8,13 +8,13 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# The sizes of the menu icon, docs/icons/hicolor/SIZExSIZE/apps/quorvane.png (made by tools/gallery):
-# each is installed by name, so that nothing else in that folder is.
-set(quorvane_icon_sizes 16 32 48 64 128 256)
-set(icon_directories "")
-foreach(size IN LISTS quorvane_icon_sizes)
-  list(APPEND icon_directories ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-endforeach()
+# The menu icon at each size that tools/gallery makes, hicolor/SIZExSIZE/apps/quorvane.png under
+# docs/icons: each is installed by that name, so that nothing else in the folder is.
+file(GLOB quorvane_icons RELATIVE ${PROJECT_SOURCE_DIR}/docs/icons
+  ${PROJECT_SOURCE_DIR}/docs/icons/hicolor/*/apps/quorvane.png)
+set(icon_directories ${quorvane_icons})
+list(TRANSFORM icon_directories REPLACE "/quorvane\\.png$" "")
+list(TRANSFORM icon_directories PREPEND ${CMAKE_INSTALL_DATADIR}/icons/)
 set(quorvane_install_directories ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR}
   ${CMAKE_INSTALL_DATADIR}/applications ${icon_directories})
 set(quorvane_record_directory ${CMAKE_INSTALL_DATADIR}/quorvane)
