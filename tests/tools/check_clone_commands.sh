@@ -34,6 +34,8 @@ if [[ $case != symlink ]]; then
   trap 'rm -rf "$remove_at_end"' EXIT
 fi
 
+# The commands meet the caches as a user does: not those of the tools/test that runs this check.
+unset QUORVANE_CACHE XDG_CACHE_HOME CCACHE_DIR CCACHE_STATSLOG
 make_stand_ins
 start_xvfb -nolisten tcp
 clone=$work_dir/clone
@@ -59,6 +61,7 @@ expect_each_builds_as() {
       ((uid == owner)) || fail "[$command] cmake ran as user $uid, not as the clone's owner $owner"
     done <<<"$(callers cmake)"
     [[ -z $(calls cmake.no-tmp) ]] || fail "[$command] the build had no temporary directory to write to: $(calls cmake.no-tmp)"
+    [[ -z $(calls cmake.no-cache) ]] || fail "[$command] the build's compiler cache could not be made: $(calls cmake.no-cache)"
     strays=$(find "$clone" ! -uid "$owner")
     [[ -z $strays ]] || fail "[$command] left files that are not the owner's: $strays"
   done

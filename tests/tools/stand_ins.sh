@@ -16,6 +16,7 @@ make_stand_ins() {
 echo "\$*" >>"$work_dir/calls/$tool"
 echo "\$(id -u) \$(pwd)" >>"$work_dir/calls/$tool.by"
 if t=\$(mktemp 2>/dev/null); then rm -f "\$t"; else echo "\$(id -u) TMPDIR=\${TMPDIR:-}" >>"$work_dir/calls/$tool.no-tmp"; fi
+[ -z "\${CCACHE_DIR:-}" ] || mkdir -p "\$CCACHE_DIR" 2>/dev/null || echo "\$(id -u) CCACHE_DIR=\$CCACHE_DIR" >>"$work_dir/calls/$tool.no-cache"
 [ "\$1" != --preset ] || exit 97
 EOF
   done
