@@ -10,6 +10,8 @@
 # Usage: unpack_zip.sh ZIP FOLDER WINE_PREFIX WINE_PREFIX_144_DPI WINE_PREFIX_FAILING_START
 set -euo pipefail
 zip=$1 folder=$2 prefix=$3 prefix_144_dpi=$4 prefix_failing_start=$5
+# A step that fails says which one and with what status.
+trap 'echo "FAIL: unpack_zip.sh line $LINENO: \"$BASH_COMMAND\" ended with status $?" >&2' ERR
 
 # A prefix still in use by an earlier run's Wine server is ended before it goes.
 "$(dirname -- "$0")/end_wine.sh" "$prefix" "$prefix_144_dpi" "$prefix_failing_start"
@@ -19,10 +21,13 @@ unzip -q "$zip" -d "$folder"
 ls -l "$folder"/*
 unset TMPDIR
 
+# Wine's own error lines are kept.
+export WINEDEBUG=fixme-all
+
 # Made without a display, with Wine's offers to install .NET and its HTML engine turned off; the
 # 64-bit Wine of Debian (wine64) says that it lacks the 32-bit part, which the program does not need.
 mkdir -p "$prefix"
-env -u DISPLAY WINEPREFIX="$prefix" WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all wineboot --init
+env -u DISPLAY WINEPREFIX="$prefix" WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init
 WINEPREFIX=$prefix wineserver -w
 test -f "$prefix/system.reg"
 
@@ -32,8 +37,25 @@ for copy in "$prefix_144_dpi" "$prefix_failing_start"; do
   cp -a "$prefix" "$copy"
   rm -f "$copy/wineserver"
 done
-for key in 'HKCU\Control Panel\Desktop' 'HKCC\Software\Fonts'; do
-  WINEPREFIX=$prefix_144_dpi WINEDEBUG=-all wine reg add "$key" /v LogPixels /t REG_DWORD /d 144 /f
-done
+
+# Both places that Wine reads the display's DPI from are set by one import (Wine's drive Z: is
+# the root directory), so one Wine program runs; its server has saved the registry once it ends.
+dpi_reg=$folder/144-dpi.reg
+printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+  '[HKEY_CURRENT_USER\Control Panel\Desktop]' '"LogPixels"=dword:00000090' '' \
+  '[HKEY_CURRENT_CONFIG\Software\Fonts]' '"LogPixels"=dword:00000090' >"$dpi_reg"
+dpi_reg=$(realpath -- "$dpi_reg")
+env -u DISPLAY WINEPREFIX="$prefix_144_dpi" wine reg import "Z:${dpi_reg//\//\\}"
 WINEPREFIX=$prefix_144_dpi wineserver -w
-grep -qi '"LogPixels"=dword:00000090' "$prefix_144_dpi/user.reg" || { echo "FAIL: LogPixels is not 144 in $prefix_144_dpi" >&2; exit 1; }
+
+# Each value is looked for in its own key's section of the registry files that Wine wrote.
+value_in_section() { # FILE SECTION: the LogPixels value in [SECTION] of FILE
+  SECTION="[$2]" awk 'index($0, ENVIRON["SECTION"]) == 1 { inside = 1; next } /^\[/ { inside = 0 }
+    inside && tolower($0) ~ /^"logpixels"=/ { print tolower($0) }' "$1"
+}
+for check in 'user.reg|Control Panel\\Desktop' \
+  'system.reg|System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts'; do
+  file=${check%%|*} section=${check#*|}
+  [[ $(value_in_section "$prefix_144_dpi/$file" "$section") == '"logpixels"=dword:00000090' ]] ||
+    { echo "FAIL: LogPixels is not 144 in [$section] of $prefix_144_dpi/$file" >&2; exit 1; }
+done
