@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "harness/build_paths.h"
 #include "harness/viewer_model.h"
 #include "machine_info.h"
 #include "report.h"
@@ -20,13 +21,13 @@ struct Options {
     int rounds = 11;
     SessionSettings settings;
     std::string tsv = "quorvane-bench.tsv";
-    Program viewer{"quorvane", QUORVANE_PROGRAM, model::windowTitle, true};
-    Program clearOnly{"baseline A", BASELINE_CLEAR_PROGRAM, "Baseline A", false};
-    Program axesOnly{"baseline B", BASELINE_AXES_PROGRAM, "Quorvane Reference", true};
+    Program viewer{"quorvane", build_paths::viewerProgram, model::windowTitle, true};
+    Program clearOnly{"baseline A", build_paths::baselineClearProgram, "Baseline A", false};
+    Program axesOnly{"baseline B", build_paths::baselineAxesProgram, "Quorvane Reference", true};
 };
 
 bool parseOptions(int argc, char** argv, Options& options) {
-    options.settings.frameCounterLibrary = FRAME_COUNTER_LIBRARY;
+    options.settings.frameCounterLibrary = build_paths::frameCounterLibrary;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--quick") {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/build_paths.h"
+
 namespace {
 std::vector<std::string> fields(const std::string& line) {
     std::vector<std::string> parts;
@@ -52,7 +54,7 @@ struct MemoryFile {
 
 // Runs the benchmark with its output going to `output`; its exit status, or -1.
 int runBenchmark(const std::vector<std::string>& arguments, const MemoryFile& output) {
-    std::vector<std::string> words = {BENCHMARK_RUNNER};
+    std::vector<std::string> words = {build_paths::benchmarkRunner};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) {

@@ -6,15 +6,12 @@
 #include <cstdlib>
 #include <utility>
 
+#include "harness/build_paths.h"
 #include "harness/driver_connection.h"
 #include "harness/driver_process.h"
 #include "harness/driver_window.h"
 
 namespace {
-#ifndef QUORVANE_PROGRAM
-#define QUORVANE_PROGRAM "quorvane"
-#endif
-
 double timeoutScale() {
     const char* scale = std::getenv("QUORVANE_E2E_TIMEOUT_SCALE");
     const double value = scale != nullptr ? std::atof(scale) : 1.0;
@@ -24,7 +21,7 @@ double timeoutScale() {
 
 ViewerOptions::ViewerOptions() {
     const char* chosen = std::getenv("QUORVANE_E2E_PROGRAM");
-    program = chosen != nullptr && *chosen != '\0' ? chosen : QUORVANE_PROGRAM;
+    program = chosen != nullptr && *chosen != '\0' ? chosen : build_paths::viewerProgram;
     timeoutSeconds *= timeoutScale();
     quietSeconds *= timeoutScale();
 }

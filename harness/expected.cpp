@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "harness/build_paths.h"
 #include "harness/picture_compare.h"
 
 namespace {
@@ -52,17 +53,13 @@ std::string fileName(const std::string& name) {
     return safe;
 }
 
-#ifndef QUORVANE_E2E_PICTURES
-#define QUORVANE_E2E_PICTURES "e2e-pictures"
-#endif
-
 // Removes the pictures that a case of this name left in an earlier run: every file of the pictures
 // folder named for it ("NAME-actual.png", "NAME-LABEL-expected-overlay.png", ...), so that what the
 // folder holds after a run is this run's failures (and kept pictures) alone.
 void removePicturesOf(const std::string& testName) {
     const std::string prefix = fileName(testName) + "-";
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(QUORVANE_E2E_PICTURES, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(build_paths::failedPictures, error)) {
         const std::string name = entry.path().filename().string();
         if (entry.is_regular_file(error) && name.rfind(prefix, 0) == 0 &&
             entry.path().extension() == ".png") {
@@ -138,7 +135,7 @@ model::Values valuesAfter(const std::vector<Keysym>& keys, model::Values start) 
 }
 
 std::string savePicture(const std::string& name, const Picture& picture) {
-    const std::string directory = QUORVANE_E2E_PICTURES;
+    const std::string directory = build_paths::failedPictures;
     mkdir(directory.c_str(), 0755);
     const std::string path = directory + "/" + fileName(name) + ".png";
     return writePng(path, picture) ? path : "";
@@ -153,7 +150,7 @@ std::string compareWithReference(const std::string& name, const Picture& actual,
 }
 
 std::string failurePictures(const std::string& name) {
-    const std::string directory = QUORVANE_E2E_PICTURES;
+    const std::string directory = build_paths::failedPictures;
     mkdir(directory.c_str(), 0755);
     return directory + "/" + fileName(name) + "-";
 }

@@ -7,11 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "harness/build_paths.h"
 #include "harness/driver.h"
-
-#ifndef QUORVANE_REFERENCE
-#define QUORVANE_REFERENCE "quorvane_reference"
-#endif
 
 namespace {
 std::string exactly(float value) {
@@ -35,7 +32,7 @@ std::vector<std::string> argumentsFor(const ReferenceRequest& r, int screenWidth
 Picture drawReference(const std::string& displayName, int screenWidth, int screenHeight,
                       const ReferenceRequest& request, double timeoutSeconds, std::string* failure) {
     ViewerOptions options;
-    options.program = QUORVANE_REFERENCE;
+    options.program = build_paths::referenceProgram;
     options.arguments = argumentsFor(request, screenWidth);
     options.arguments.emplace_back("--keep-drawing");
     options.startDisplay = false;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "harness/build_paths.h"
+
 namespace {
 struct ProbeRun {
     int status = -1;  // the exit status, or -1 when the probe did not exit normally
@@ -15,7 +17,7 @@ struct ProbeRun {
 
 ProbeRun runProbe(const std::string& how) {
     const std::string command =
-        "QUORVANE_EXIT_GUARD_PROBE='" + how + "' '" + std::string(EXIT_GUARD_PROBE) + "' 2>&1";
+        "QUORVANE_EXIT_GUARD_PROBE='" + how + "' '" + std::string(build_paths::exitGuardProbe) + "' 2>&1";
     ProbeRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {

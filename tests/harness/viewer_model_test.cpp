@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/build_paths.h"
 #include "harness/viewer_model.h"
 
 namespace {
@@ -133,7 +134,7 @@ std::vector<std::string> cellsOf(const std::string& line) {
 // The README's Keys table: `| keys | what they do |`.
 std::vector<KeyRow> readmeRows() {
     std::vector<KeyRow> rows;
-    std::stringstream lines(section(contentsOf(README_FILE), "## Keys", "## "));
+    std::stringstream lines(section(contentsOf(build_paths::readme), "## Keys", "## "));
     for (std::string line; std::getline(lines, line);) {
         const std::vector<std::string> cells = cellsOf(line);
         if (line.rfind('|', 0) != 0 || cells.size() < 3 || trimmed(cells[1]) == "Key" ||
@@ -161,7 +162,7 @@ std::vector<std::string> macroArguments(const std::string& line) {
 // The manual page's KEYS list: `.TP`, a line naming the keys, then what they do.
 std::vector<KeyRow> manualRows() {
     std::vector<KeyRow> rows;
-    std::stringstream lines(section(contentsOf(MANUAL_PAGE_FILE), ".SH KEYS", ".SH "));
+    std::stringstream lines(section(contentsOf(build_paths::manualPage), ".SH KEYS", ".SH "));
     bool keysNext = false, inItem = false;
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind(".TP", 0) == 0 || line.rfind(".PP", 0) == 0 || line.rfind(".SH", 0) == 0) {
@@ -385,7 +386,7 @@ TEST(UserDocuments, TheFloorOfLIsWhereTheReadmeSaysItIs) {
 
 // The manual page's DESCRIPTION: the axes' extent, colours and dotted halves, and the camera.
 TEST(UserDocuments, TheAxesAndTheCameraAreAsTheManualPageDescribesThem) {
-    std::string text = plain(section(contentsOf(MANUAL_PAGE_FILE), ".SH DESCRIPTION", ".SH "));
+    std::string text = plain(section(contentsOf(build_paths::manualPage), ".SH DESCRIPTION", ".SH "));
     std::replace(text.begin(), text.end(), '\n', ' ');
     std::smatch m;
     ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(from (-?\d+) to \+?(\d+))"))) << text;
@@ -430,7 +431,7 @@ TEST(UserDocuments, TheAxesAndTheCameraAreAsTheManualPageDescribesThem) {
 // A fact the documents state in their prose, found by the words around it: each group of the
 // pattern must read as the model's value in its place.
 struct StatedFact {
-    const char* document;  // README_FILE or MANUAL_PAGE_FILE
+    const char* document;  // build_paths::readme or build_paths::manualPage
     const char* what;
     const char* pattern;
     std::vector<std::string> model;
@@ -451,29 +452,29 @@ std::vector<StatedFact> statedFacts() {
     const std::string width = number(model::windowWidth), height = number(model::windowHeight);
     const std::vector<std::string> size = {width, height};
     return {
-        {README_FILE, "the window's size", R"(opens one (\d+) × (\d+) window)", size},
-        {README_FILE, "the window's size whatever -geometry says", R"(always\s+opens at (\d+) × (\d+))",
-         size},
-        {README_FILE, "the Windows program's window", R"(title and (\d+) × (\d+) size)", size},
-        {README_FILE,
+        {build_paths::readme, "the window's size", R"(opens one (\d+) × (\d+) window)", size},
+        {build_paths::readme, "the window's size whatever -geometry says",
+         R"(always\s+opens at (\d+) × (\d+))", size},
+        {build_paths::readme, "the Windows program's window", R"(title and (\d+) × (\d+) size)", size},
+        {build_paths::readme,
          "the title of the Windows program's error box",
          R"re(message box titled "([^"]+)")re",
          {model::windowTitle}},
-        {README_FILE,
+        {build_paths::readme,
          "the eye's start",
          R"(The eye starts at \((-?[\d.]+), (-?[\d.]+), (-?[\d.]+)\))",
          {"0", "0", number(model::restingEyeZ)}},
-        {README_FILE,
+        {build_paths::readme,
          "the axes' colours",
          R"(draws the x axis in (\w+), y in (\w+) and z in (\w+))",
          {colourName(model::halfAxes[0].colour), colourName(model::halfAxes[1].colour),
           colourName(model::halfAxes[2].colour)}},
-        {MANUAL_PAGE_FILE,
+        {build_paths::manualPage,
          "the window",
          R"re(opens one (\d+)x(\d+) double-buffered RGB window titled\s+\.RB " "([^"]+)")re",
          {width, height, model::windowTitle}},
-        {MANUAL_PAGE_FILE, "the window's size whatever -geometry says", R"(always opens at\s+(\d+)x(\d+))",
-         size},
+        {build_paths::manualPage, "the window's size whatever -geometry says",
+         R"(always opens at\s+(\d+)x(\d+))", size},
     };
 }
 
@@ -497,7 +498,7 @@ TEST(UserDocuments, StateTheModelsWindowEyeAndColoursWhereverTheySayThem) {
 // The gallery's list: each picture's name and tools/snapshot's arguments for it.
 std::map<std::string, std::vector<std::string>> galleryList() {
     std::map<std::string, std::vector<std::string>> pictures;
-    std::istringstream lines(contentsOf(GALLERY_LIST_FILE));
+    std::istringstream lines(contentsOf(build_paths::galleryList));
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
         std::string name;
@@ -534,8 +535,8 @@ std::vector<std::string> argumentsOfCaption(const std::string& caption, std::vec
 // The README's Pictures table: rows of pictures, each followed by a row of their captions.
 TEST(UserDocuments, ThePictureCaptionsNameWhatTheGalleryListTakesEachPictureWith) {
     const std::map<std::string, std::vector<std::string>> pictures = galleryList();
-    ASSERT_FALSE(pictures.empty()) << GALLERY_LIST_FILE;
-    const std::string text = section(contentsOf(README_FILE), "## Pictures", "## ");
+    ASSERT_FALSE(pictures.empty()) << build_paths::galleryList;
+    const std::string text = section(contentsOf(build_paths::readme), "## Pictures", "## ");
     static const std::regex image(R"(!\[[^\]]*\]\(docs/gallery/([^)]+)\.png\))");
     std::istringstream lines(text);
     std::map<std::string, int> captioned;
@@ -563,7 +564,7 @@ TEST(UserDocuments, ThePictureCaptionsNameWhatTheGalleryListTakesEachPictureWith
             }
             ++captioned[names[i]];
             const auto listed = pictures.find(names[i]);
-            ASSERT_NE(listed, pictures.end()) << names[i] << ".png is not in " << GALLERY_LIST_FILE;
+            ASSERT_NE(listed, pictures.end()) << names[i] << ".png is not in " << build_paths::galleryList;
             std::vector<std::string> rest;
             EXPECT_EQ(argumentsOfCaption(cells[i], rest), listed->second) << names[i] << ": " << cells[i];
             EXPECT_TRUE(rest.empty())

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/build_paths.h"
 #include "harness/driver.h"
 #include "harness/expected.h"
 #include "harness/viewer_model.h"
@@ -72,7 +73,7 @@ TEST(Memcheck, AWholeSessionHasNoErrorAndLosesNoMemoryOfOurs) {
 
     ViewerOptions options;
     options.launchPrefix = {
-        QUORVANE_VALGRIND,
+        build_paths::valgrind,
         "--tool=memcheck",
         "--error-exitcode=" + std::to_string(memcheckErrorStatus),
         "--leak-check=full",
@@ -82,7 +83,7 @@ TEST(Memcheck, AWholeSessionHasNoErrorAndLosesNoMemoryOfOurs) {
         "--num-callers=40",
         "--gen-suppressions=all",
         "--vgdb=no",  // no gdbserver, whose vgdb-pipe-* FIFOs an interrupted run leaves in /tmp
-        std::string("--suppressions=") + QUORVANE_VALGRIND_SUPPRESSIONS,
+        std::string("--suppressions=") + build_paths::valgrindSuppressions,
     };
     // Mesa's plain software rasteriser (under memcheck it takes about half the time llvmpipe does),
     // and nothing else of the caller's GL driver environment: the suppressions are for this driver.

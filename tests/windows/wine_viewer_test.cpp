@@ -15,32 +15,18 @@
 #include <tuple>
 #include <vector>
 
+#include "harness/build_paths.h"
 #include "tests/e2e/viewer_test.h"
-
-// tests/windows/CMakeLists.txt names the unpacked program and its Wine prefix; the stand-ins are
-// for tools that read this file outside that build (clang-tidy).
-#ifndef QUORVANE_WINDOWS_PROGRAM
-#define QUORVANE_WINDOWS_PROGRAM "quorvane.exe"
-#endif
-#ifndef QUORVANE_WINE_PREFIX
-#define QUORVANE_WINE_PREFIX "wine-prefix"
-#endif
-#ifndef QUORVANE_WINE_PREFIX_FAILING_START
-#define QUORVANE_WINE_PREFIX_FAILING_START "wine-prefix-failing-start"
-#endif
-#ifndef QUORVANE_WINE_PREFIX_144_DPI
-#define QUORVANE_WINE_PREFIX_144_DPI "wine-prefix-144-dpi"
-#endif
 
 namespace {
 // The zip's program under Wine, in the prefix made beside it; Wine's own first-run installers of
 // .NET and of the HTML engine are turned off, and Wine's debug channels (not the program's
 // output) are quiet, which also keeps Debian's wine launcher from advising the 32-bit Wine. It
 // runs without TMPDIR, which Debian 13's Wine 10 aborts on.
-ViewerOptions underWine(const char* prefix = QUORVANE_WINE_PREFIX) {
+ViewerOptions underWine(const char* prefix = build_paths::winePrefix) {
     ViewerOptions options;
     options.launchPrefix = {"wine"};
-    options.program = QUORVANE_WINDOWS_PROGRAM;
+    options.program = build_paths::windowsProgram;
     options.setEnvironment = {
         {"WINEPREFIX", prefix},
         {"WINEDLLOVERRIDES", "mscoree,mshtml="},
@@ -72,7 +58,7 @@ void endWineServer(const char* prefix) {
 class WineViewer : public ViewerTest {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(start(underWine(prefix()))); }
-    virtual const char* prefix() const { return QUORVANE_WINE_PREFIX; }
+    virtual const char* prefix() const { return build_paths::winePrefix; }
 
     // ViewerTest's closing checks, but for freeglut's warning under Wine on stderr; then the program
     // and its Wine server are ended.
@@ -108,7 +94,7 @@ TEST_F(WineViewer, OpensTheModelsWindowShowingTheStartPicture) {
 // manifest is shown DPI aware by check_resources.sh alone.
 class WineViewerAt144Dpi : public WineViewer {
 protected:
-    const char* prefix() const override { return QUORVANE_WINE_PREFIX_144_DPI; }
+    const char* prefix() const override { return build_paths::winePrefix144Dpi; }
 };
 
 TEST_F(WineViewerAt144Dpi, OpensItsWindowAtTheModelsSizeInDevicePixelsShowingTheStartPicture) {
@@ -147,7 +133,8 @@ struct Scaling {
     const char* prefix;
 };
 void PrintTo(const Scaling& s, std::ostream* os) { *os << s.name; }
-const Scaling scalings[] = {{"At96Dpi", QUORVANE_WINE_PREFIX}, {"At144Dpi", QUORVANE_WINE_PREFIX_144_DPI}};
+const Scaling scalings[] = {{"At96Dpi", build_paths::winePrefix},
+                            {"At144Dpi", build_paths::winePrefix144Dpi}};
 
 class WineKeySequence : public WineViewer,
                         public ::testing::WithParamInterface<std::tuple<KeyCase, Scaling>> {
@@ -185,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, WineKeySequence,
 // status 1 once the box is closed. In a prefix of its own: after it, the next program in the same
 // prefix is now and then never drawn, even with a fresh Wine server.
 TEST(WineViewerStart, ThatFailsShowsWhyInAMessageBoxAndEndsWithStatusOne) {
-    ViewerOptions options = underWine(QUORVANE_WINE_PREFIX_FAILING_START);
+    ViewerOptions options = underWine(build_paths::winePrefixFailingStart);
     options.arguments = {"-display"};
     Viewer viewer(options);
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
@@ -197,6 +184,6 @@ TEST(WineViewerStart, ThatFailsShowsWhyInAMessageBoxAndEndsWithStatusOne) {
     EXPECT_TRUE(status.exited && status.code == 1) << describe(status);
     EXPECT_EQ(capturedStderr(viewer), "quorvane: -display parameter must be followed by display name\r\n");
     EXPECT_EQ(capturedStdout(viewer), "");
-    endWineServer(QUORVANE_WINE_PREFIX_FAILING_START);
+    endWineServer(build_paths::winePrefixFailingStart);
 }
 }  // namespace

@@ -1,0 +1,33 @@
+// Where this build tree keeps the programs and files that the tests, the snapshot command and the
+// benchmark run and read. CMake defines, for each target, just the ones that target is given
+// (quorvane_build_paths in cmake/BuildPaths.cmake); a use of one it was not given fails to link.
+#pragma once
+
+namespace build_paths {
+// The end-to-end driver (harness/driver.cpp, reference.cpp), and the failing cases' pictures.
+extern const char* const viewerProgram;
+extern const char* const referenceProgram;
+extern const char* const failedPictures;
+
+// The harness's own tests: the guard's probe, and the user's documents held against the model.
+extern const char* const exitGuardProbe;
+extern const char* const readme;
+extern const char* const manualPage;
+extern const char* const galleryList;
+
+// The whole session under valgrind's memcheck.
+extern const char* const valgrind;
+extern const char* const valgrindSuppressions;
+
+// The benchmark's other programs, and the benchmark as its test runs it.
+extern const char* const baselineClearProgram;
+extern const char* const baselineAxesProgram;
+extern const char* const frameCounterLibrary;
+extern const char* const benchmarkRunner;
+
+// The Windows zip's program, unpacked, and its Wine prefixes.
+extern const char* const windowsProgram;
+extern const char* const winePrefix;
+extern const char* const winePrefix144Dpi;
+extern const char* const winePrefixFailingStart;
+}  // namespace build_paths
