@@ -46,11 +46,19 @@ file_inside_prefix() {
 # Whether the directory, its links followed, is the prefix or lies in it.
 directory_inside_prefix() { resolved=$(physical "$1") && [ -n "$resolved" ] && in_prefix "$resolved"; }
 
-# The Debian packages that own a path, if dpkg is there and any does.
-owners() {
+# Which of the paths on stdin, one a line, Debian packages own, if dpkg is there: "PACKAGES: PATH"
+# lines, from one dpkg-query for them all, since each reads the whole package database.
+query_owners() {
   if command -v dpkg-query >/dev/null 2>&1; then
-    dpkg-query -S -- "$1" 2>/dev/null | sed -n 's/: .*//p' | paste -s -d ' ' -
+    grep -v '^$' | tr '\n' '\0' | xargs -0 -r dpkg-query -S -- 2>/dev/null
   fi
+}
+
+# The Debian packages that own a path, as the one query found them ($owned).
+owners() {
+  printf '%s\n' "$owned" | while IFS= read -r line; do
+    [ "${line#*: }" != "$1" ] || printf '%s\n' "${line%%: *}"
+  done | paste -s -d ' ' -
 }
 
 # Each file of the record that is there and in the prefix; "SUM  PATH" a line.
@@ -74,6 +82,10 @@ if ! may_remove; then
   echo "uninstall: you may not remove quorvane's files in $prefix; run it as root: sudo sh $here/uninstall" >&2
   exit 1
 fi
+
+# Deepest first: a reverse sort puts every directory after those below it.
+made=$(while IFS= read -r entry; do [ -z "$entry" ] || path_of "$entry"; done <"$directories" | sort -r)
+owned=$({ present_files | sed 's/^[^ ]*  //'; printf '%s\n' "$made"; } | query_owners)
 
 removed=0
 kept=0
@@ -106,8 +118,6 @@ done <<EOF
 $(present_files)
 EOF
 
-# Deepest first: a reverse sort puts every directory after those below it.
-made=$(while IFS= read -r entry; do [ -z "$entry" ] || path_of "$entry"; done <"$directories" | sort -r)
 rm -f -- "$files" "$directories" "$here/uninstall"
 while IFS= read -r directory; do
   [ -n "$directory" ] && [ -d "$directory" ] || continue

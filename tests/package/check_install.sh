@@ -113,7 +113,8 @@ case $case in
     install_quorvane
     echo "changed" >>"$prefix/bin/quorvane"
     owned=$prefix/share/applications/quorvane.desktop
-    printf '#!/bin/sh\n[ "$3" = "%s" ] && echo "rival: $3" && exit 0\nexit 1\n' "$owned" >"$work_dir/bin/dpkg-query"
+    printf '#!/bin/sh\nshift 2\nfor path; do [ "$path" != "%s" ] || echo "rival: $path"; done\nexit 1\n' "$owned" \
+      >"$work_dir/bin/dpkg-query"
     chmod +x "$work_dir/bin/dpkg-query"
     status=0
     output=$(PATH="$work_dir/bin:$PATH" sh "$uninstall" 2>&1) || status=$?
