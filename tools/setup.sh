@@ -14,13 +14,14 @@ release_packages=(
 )
 
 # What the tests, the quality gates, the snapshot tool and the Debian package need besides
-# (mmdebstrap: the gates that run the suite in a fresh Debian 13 or unstable system; ccache: the
-# compiler cache of the test and Windows presets; mesa-vulkan-drivers: lavapipe, under which
-# Mesa's zink runs the suite by hand, see CONTRIBUTING.md).
+# (mmdebstrap: the gates that run the suite in a fresh Debian 13 or unstable system; ccache and
+# ninja-build: the compiler cache and the build tool of the test and Windows presets;
+# mesa-vulkan-drivers: lavapipe, under which Mesa's zink runs the suite by hand, see
+# CONTRIBUTING.md).
 test_packages=(
   libx11-dev libgtest-dev libpng-dev libxtst-dev libxdamage-dev xvfb mesa-vulkan-drivers
   groff-base dpkg-dev file lintian desktop-file-utils
-  git clang clang-format clang-tidy valgrind mmdebstrap ccache
+  git clang clang-format clang-tidy valgrind mmdebstrap ccache ninja-build
 )
 
 # What the Windows zip and its gate need besides: the MinGW-w64 cross compiler (windres too),
@@ -44,6 +45,19 @@ installed_names() {
 }
 
 is_root() { [[ $(id -u) == 0 ]]; }
+
+# Configures the build tree DIR with `cmake ARGS...`; afresh (--fresh) where an older checkout
+# made DIR with another generator than the presets' Ninja, which CMake refuses to configure in
+# place. The gates' trees are tools/test's own.
+# Usage: configure_tree DIR ARGS...
+configure_tree() {
+  local dir=$1 fresh=()
+  shift
+  if [[ -f $dir/CMakeCache.txt ]] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' -- "$dir/CMakeCache.txt"; then
+    fresh=(--fresh)
+  fi
+  cmake "$@" "${fresh[@]}"
+}
 
 # Installs those of the given Debian packages that are not installed: as root with apt-get,
 # non-interactively; as another user it prints the apt-get line to run as root and fails.

@@ -21,7 +21,7 @@ if [[ "${CI:-}" == "true" ]]; then
 fi
 jobs=$(nproc)
 
-cmake --preset windows -DQUORVANE_WARNINGS_AS_ERRORS="$strict"
+configure_tree build/windows --preset windows -DQUORVANE_WARNINGS_AS_ERRORS="$strict"
 cmake --build --preset windows --parallel "$jobs"
 cpack --preset windows
 zips=(build/windows/quorvane-*-win64.zip)
@@ -34,7 +34,7 @@ again=build/windows-again
 (
   umask 077
   export CCACHE_DISABLE=1
-  cmake --preset windows -B "$again" -DQUORVANE_WARNINGS_AS_ERRORS="$strict" >/dev/null &&
+  configure_tree "$again" --preset windows -B "$again" -DQUORVANE_WARNINGS_AS_ERRORS="$strict" >/dev/null &&
     cmake --build "$again" --parallel "$jobs" >/dev/null &&
     cd "$again" && env -u SOURCE_DATE_EPOCH cpack >/dev/null
 )
@@ -50,7 +50,7 @@ unzip -l "$zip"
 # Compiled through ccache as the test preset is, the clone's path mapped out of the debug
 # information so that another clone finds the same objects.
 tests=build/windows-tests
-cmake -S . -B "$tests" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+configure_tree "$tests" -S . -B "$tests" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_FLAGS="${CXXFLAGS:-} -fdebug-prefix-map=$PWD=." \
   -DQUORVANE_VALGRIND_TESTS=OFF -DQUORVANE_WARNINGS_AS_ERRORS="$strict" -DQUORVANE_WINDOWS_ZIP="$zip"
 cmake --build "$tests" --parallel "$jobs" --target wine_viewer_tests
