@@ -12,6 +12,8 @@
 #   summary-last   one gate passes and one fails: the output ends with the summary of both,
 #                  naming the failed gate's log; and "Running 1 gate" for one
 #   named-twice    gates named twice run once each
+#   makefile-tree  a gate's tree that an older checkout made with Makefiles is configured afresh
+#                  for the presets' Ninja; one made with Ninja is configured as it is
 #   root-gate      root in another user's tree: the gate that needs root runs as root, the others
 #                  as that user, and everything in the tree stays theirs
 #   root-gate-stopped the same, with the owner's run stopped by Ctrl-C or killed with SIGKILL: the
@@ -43,6 +45,7 @@ git init -q "$tree"
 cat >"$work_dir/bin/standin" <<'STANDIN'
 #!/bin/sh
 echo "$$" >>"$STANDIN_PIDS"
+[ -z "${STANDIN_CALLS:-}" ] || echo "$(basename "$0") $*" >>"$STANDIN_CALLS"
 [ "$(basename "$0")" != "${STANDIN_FAIL:-}" ] || { echo "$(basename "$0"): failing as asked"; exit 1; }
 case ${STANDIN:-pass} in
   block)
@@ -165,6 +168,20 @@ case $case in
     grep -qx "Running 2 gates at once; their output follows when all have ended." <<<"$output" ||
       fail "it does not run 2 gates: $output"
     (($(grep -cE '^  (gcc|format) +passed' <<<"$output") == 2)) || fail "the summary does not show each gate once: $output"
+    ;;
+  makefile-tree)
+    for tree_and_generator in "test|Unix Makefiles" "clang|Ninja"; do
+      mkdir -p "$tree/build/${tree_and_generator%%|*}"
+      echo "CMAKE_GENERATOR:INTERNAL=${tree_and_generator#*|}" >"$tree/build/${tree_and_generator%%|*}/CMakeCache.txt"
+    done
+    STANDIN=pass STANDIN_CALLS=$work_dir/calls start run gcc clang
+    expect_end "$started" run
+    ((status == 0)) || fail "tools/test failed: $(cat "$work_dir/run.out")"
+    configures=$(grep '^cmake --preset' "$work_dir/calls") || fail "cmake was not called to configure: $(cat "$work_dir/calls")"
+    grep -qE '^cmake --preset test .*--fresh$' <<<"$configures" ||
+      fail "the Makefiles tree was not configured afresh: $configures"
+    grep -E '^cmake --preset clang ' <<<"$configures" | grep -qv -e '--fresh' ||
+      fail "the Ninja tree was not configured as it is: $configures"
     ;;
   root-gate)
     ln -sf "$work_dir/bin/standin" "$tree/tools/gates/debian.sh"
