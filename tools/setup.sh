@@ -1,7 +1,8 @@
 # Sourced by tools/run, tools/test, tools/snapshot and tools/gallery: the project's Debian package
-# lists, the installer that brings in the missing ones, the switch to the clone's owner when root
-# runs in someone else's clone, the check that an X display answers, and the lock that lets one
-# tools/run, tools/test or tools/snapshot at a time use a clone's build trees.
+# lists, the installer that brings in the missing ones, the configuring of a gate's build tree, the
+# switch to the clone's owner when root runs in someone else's clone, the check that an X display
+# answers, and the lock that lets one tools/run, tools/test or tools/snapshot at a time use a
+# clone's build trees.
 # Tests replace apt-get, dpkg-query (or its DPKG_ADMINDIR) and id on PATH; nothing in the
 # environment changes what is installed.
 
