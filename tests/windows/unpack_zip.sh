@@ -45,7 +45,17 @@ printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
   '[HKEY_CURRENT_USER\Control Panel\Desktop]' '"LogPixels"=dword:00000090' '' \
   '[HKEY_CURRENT_CONFIG\Software\Fonts]' '"LogPixels"=dword:00000090' >"$dpi_reg"
 dpi_reg=$(realpath -- "$dpi_reg")
-env -u DISPLAY WINEPREFIX="$prefix_144_dpi" wine reg import "Z:${dpi_reg//\//\\}"
+# Wine's registry tool has ended at random, and silently, on a loaded machine: the import is tried
+# once more, after that prefix's server has ended; the values are checked below either way.
+for attempt in 1 2; do
+  if env -u DISPLAY WINEPREFIX="$prefix_144_dpi" wine reg import "Z:${dpi_reg//\//\\}"; then
+    break
+  fi
+  echo "the registry import into $prefix_144_dpi failed (attempt $attempt of 2)" >&2
+  WINEPREFIX=$prefix_144_dpi wineserver -k 2>/dev/null || true
+  WINEPREFIX=$prefix_144_dpi wineserver -w 2>/dev/null || true
+  ((attempt < 2)) || exit 1
+done
 WINEPREFIX=$prefix_144_dpi wineserver -w
 
 # Each value is looked for in its own key's section of the registry files that Wine wrote.
