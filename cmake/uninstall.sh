@@ -71,10 +71,13 @@ present_files() {
   done <"$files"
 }
 
+present=$(present_files)
+
 # Removing needs write access to the record's directory and to each file's directory.
 may_remove() {
   [ -w "$here" ] || return 1
-  present_files | while IFS= read -r line; do
+  printf '%s\n' "$present" | while IFS= read -r line; do
+    [ -n "$line" ] || continue
     [ -w "$(dirname -- "${line#*  }")" ] || exit 1
   done
 }
@@ -85,7 +88,7 @@ fi
 
 # Deepest first: a reverse sort puts every directory after those below it.
 made=$(while IFS= read -r entry; do [ -z "$entry" ] || path_of "$entry"; done <"$directories" | sort -r)
-owned=$({ present_files | sed 's/^[^ ]*  //'; printf '%s\n' "$made"; } | query_owners)
+owned=$({ printf '%s\n' "$present" | sed 's/^[^ ]*  //'; printf '%s\n' "$made"; } | query_owners)
 
 removed=0
 kept=0
@@ -115,7 +118,7 @@ while IFS= read -r line; do
     kept=$((kept + 1))
   fi
 done <<EOF
-$(present_files)
+$present
 EOF
 
 rm -f -- "$files" "$directories" "$here/uninstall"
