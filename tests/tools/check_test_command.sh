@@ -34,7 +34,8 @@ if [[ $case == root-gate* ]]; then
   chmod 755 "$work_dir"
   remove_at_end=$work_dir
 fi
-mkdir -p "$work_dir/bin" "$work_dir/tree"
+# Readable by all whatever the umask, for the tree's owner in the root-gate cases.
+mkdir -p -m 755 "$work_dir/bin" "$work_dir/tree"
 cp -R "$source_dir/tools" "$work_dir/tree/"
 tree=$work_dir/tree
 git init -q "$tree"
@@ -58,10 +59,10 @@ case ${STANDIN:-pass} in
 esac
 echo "$(basename "$0"): done as uid $(id -u)"
 STANDIN
-chmod +x "$work_dir/bin/standin"
+chmod 755 "$work_dir/bin/standin"
 for tool in cmake ctest clang-format; do ln -s standin "$work_dir/bin/$tool"; done
 printf '#!/bin/sh\nprintf "x.cpp\\0"\n' >"$work_dir/bin/git"
-chmod +x "$work_dir/bin/git"
+chmod 755 "$work_dir/bin/git"
 export PATH="$work_dir/bin:$PATH"
 unset CI
 
