@@ -95,12 +95,20 @@ TEST_F(KeyCallbacks, SpecialKeysNeverReplaceTheModelview) {
     }
 }
 
-TEST_F(KeyCallbacks, ResetPutsTheCameraBackAtTheStart) {
-    for (const char* keys : {"JJKLLlo", "kkkkjLXO", "lllllllllllO"}) {
-        for (const char* k = keys; *k != '\0'; ++k) {
-            handleKey(static_cast<unsigned char>(*k), 0, 0);
+// From a moved eye, each key that places the camera leaves it where the model's values after the
+// key put it: a step of the eye, or a reset of what the key resets.
+TEST_F(KeyCallbacks, CameraKeysPlaceTheCameraAtTheModelsEye) {
+    const model::Values moved{0.5f, 0.25f, -1, 12, 34, 56, 1.4f, -2.6f, 3};
+    for (const model::KeyRule& rule : model::keyRules) {
+        if (rule.key.special || !rule.placesCamera) {
+            continue;
         }
-        EXPECT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX), model::viewFor({}))) << keys;
+        viewerState() = stateOf(moved);
+        loadSentinelModelview();
+        handleKey(static_cast<unsigned char>(rule.key.code), 0, 0);
+        EXPECT_TRUE(
+            matrixNear(currentMatrix(GL_MODELVIEW_MATRIX), model::viewFor(model::apply(moved, rule.key))))
+            << model::describe(rule.key);
     }
 }
 
@@ -109,7 +117,11 @@ TEST_F(KeyCallbacks, RefusedStepTowardsTheOriginStillRebuildsTheCamera) {
     belowTheFloor.eyeZ = model::eyeZFloor - 0.1f;
     viewerState() = stateOf(belowTheFloor);
     loadSentinelModelview();
-    handleKey('l', 0, 0);
+    for (const model::KeyRule& rule : model::keyRules) {
+        if (rule.refusedBelowFloor) {
+            handleKey(static_cast<unsigned char>(rule.key.code), 0, 0);
+        }
+    }
     EXPECT_EQ(viewerState().eyeZ, belowTheFloor.eyeZ);
     EXPECT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX), model::viewFor(belowTheFloor)));
 }

@@ -2,7 +2,9 @@
 // key rules of the viewer model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 
 #include "harness/state_check.h"
 #include "harness/viewer_model.h"
@@ -33,44 +35,116 @@ TEST(Keys, EachMovesOnlyItsFieldByItsStep) {
     }
 }
 
-struct RepeatCase {
-    const char* name = "";
-    int presses = 0;
-    model::Key key;
-    model::StateField field = nullptr;
-    float expected = 0;
-};
-
-// The steps are single-precision constants and each result is rounded to single precision.
-const RepeatCase repeatCases[] = {
-    {"ten tenths give the float after 1", 10, model::specialKey(model::keyRight), &model::Values::translateX,
-     std::nextafter(1.0f, 2.0f)},
-    {"five fifths give exactly 1", 5, model::character('J'), &model::Values::eyeX, 1.0f},
-    {"four quarter turns give 360", 4, model::character('B'), &model::Values::angleX, 360.0f},
-    {"angles are not wrapped", 9, model::character('N'), &model::Values::angleY, 810.0f},
-    {"angles fall below -360", 5, model::character('m'), &model::Values::angleZ, -450.0f},
-};
-
-TEST(RepeatedKeys, AccumulateInSinglePrecision) {
-    for (const RepeatCase& c : repeatCases) {
-        resetViewer();
-        model::Values expected;
-        for (int i = 0; i < c.presses; ++i) {
-            press(c.key);
-            expected = model::apply(expected, c.key);
-        }
-        EXPECT_EQ(valuesOf(viewerState()).*c.field, c.expected) << c.name;
-        EXPECT_EQ(expected.*c.field, c.expected) << c.name << ", in the model";
+// Adds a step to 0 the given number of times in single precision, each sum rounded to a float, as
+// the documentation says the keys do; independent of the model's and the program's arithmetic.
+float singlePrecisionSum(float step, int presses) {
+    float sum = 0;
+    for (int i = 0; i < presses; ++i) {
+        sum = static_cast<float>(sum + step);
     }
-    EXPECT_EQ(std::nextafter(1.0f, 2.0f), 1.0000001f);
+    return sum;
 }
 
-const model::Key lower = model::character('l'), raise = model::character('L');
+// The size of the largest or the smallest step of the model's stepping keys.
+float stepSize(bool largest) {
+    float found = largest ? 0 : INFINITY;
+    for (const model::KeyRule& rule : model::keyRules) {
+        if (rule.field != nullptr && !rule.refusedBelowFloor) {
+            found = largest ? std::max(found, std::fabs(rule.step)) : std::min(found, std::fabs(rule.step));
+        }
+    }
+    return found;
+}
+
+// Presses the key of a rule from the start and returns the program's value of its field.
+float afterPresses(const model::KeyRule& rule, int presses) {
+    resetViewer();
+    for (int i = 0; i < presses; ++i) {
+        press(rule.key);
+    }
+    return valuesOf(viewerState()).*rule.field;
+}
+
+// Every stepping key, pressed as often as the smallest step needs to pass 1 and the largest to
+// pass a whole turn: each result rounded to single precision, so that the sums carry the rounding
+// error of every step, and never wrapped or clamped.
+TEST(RepeatedKeys, AccumulateInSinglePrecisionWithoutWrapping) {
+    const int presses = static_cast<int>(std::ceil(std::max(1 / stepSize(false), 360 / stepSize(true)))) + 1;
+    for (const model::KeyRule& rule : model::keyRules) {
+        if (rule.field == nullptr || rule.refusedBelowFloor) {
+            continue;
+        }
+        EXPECT_EQ(afterPresses(rule, presses), singlePrecisionSum(rule.step, presses))
+            << presses << " presses of " << model::describe(rule.key);
+    }
+}
+
+// The documented consequences of single precision, each for the step it names; a model without
+// such a step skips the case and says so.
+struct RoundingCase {
+    const char* name = "";
+    float step = 0;  // the step that the case is about, as a single-precision constant
+    int presses = 0;
+    float expected = 0;
+};
+const RoundingCase roundingCases[] = {
+    {"ten steps of the float nearest 0.1 give the float after 1", 0.1f, 10, std::nextafter(1.0f, 2.0f)},
+    {"five steps of the float nearest 0.2 give exactly 1", 0.2f, 5, 1.0f},
+    {"four quarter turns give a whole turn, not 0", 90.0f, 4, 360.0f},
+};
+
+const model::KeyRule* ruleStepping(float step) {
+    for (const model::KeyRule& rule : model::keyRules) {
+        if (rule.field != nullptr && !rule.refusedBelowFloor && rule.step == step) {
+            return &rule;
+        }
+    }
+    return nullptr;
+}
+
+TEST(RepeatedKeys, RoundLikeSinglePrecisionConstants) {
+    int checked = 0;
+    for (const RoundingCase& c : roundingCases) {
+        const model::KeyRule* rule = ruleStepping(c.step);
+        if (rule == nullptr) {
+            std::cout << "no key steps by " << c.step << ", so this case does not apply: " << c.name << "\n";
+            continue;
+        }
+        EXPECT_EQ(afterPresses(*rule, c.presses), c.expected)
+            << c.name << ", with " << model::describe(rule->key);
+        ++checked;
+    }
+    if (checked == 0) {
+        GTEST_SKIP() << "the model has none of the steps that these cases are about";
+    }
+}
+
+// The key that lowers the eye towards its floor, and the one that raises it along the same field.
+model::Key keyWithFloor() {
+    for (const model::KeyRule& rule : model::keyRules) {
+        if (rule.refusedBelowFloor) {
+            return rule.key;
+        }
+    }
+    ADD_FAILURE() << "the model has no key with a floor";
+    return {};
+}
+model::Key keyRaisingFloorField() {
+    const model::KeyRule& lowering = *model::ruleFor(keyWithFloor());
+    for (const model::KeyRule& rule : model::keyRules) {
+        if (rule.field == lowering.field && rule.step == -lowering.step) {
+            return rule.key;
+        }
+    }
+    ADD_FAILURE() << "the model has no key that undoes the floor key's step";
+    return {};
+}
 
 float stepOf(model::Key key) { return model::ruleFor(key)->step; }
 
 // As many presses as the model lowers the eye for, each lowering it, the last one past the floor.
 TEST(EyeFloor, PressesApproachTheFloorThenTheEyeStops) {
+    const model::Key lower = keyWithFloor(), raise = keyRaisingFloorField();
     resetViewer();
     model::Values expected;
     int presses = 0;
@@ -96,6 +170,7 @@ TEST(EyeFloor, PressesApproachTheFloorThenTheEyeStops) {
 }
 
 TEST(EyeFloor, ExactlyTheFloorIsStillLowered) {
+    const model::Key lower = keyWithFloor();
     resetViewer();
     viewerState().eyeZ = model::eyeZFloor;
     press(lower);
@@ -107,6 +182,7 @@ TEST(EyeFloor, ExactlyTheFloorIsStillLowered) {
 }
 
 TEST(EyeFloor, RaisingHasNoLimit) {
+    const model::Key raise = keyRaisingFloorField();
     resetViewer();
     viewerState().eyeZ = 1.0e6f;
     press(raise);

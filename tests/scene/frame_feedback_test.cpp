@@ -133,19 +133,29 @@ CapturedFrame captureFrame(const Case& c) {
 // The eyeZ that puts the eye `distance` along the z axis.
 constexpr float eyeZAt(double distance) { return static_cast<float>(distance - model::restingEyeZ); }
 
+// The lowest eyeZ the keys reach: one step of the key with the floor below the floor.
+float nearestEyeZ() {
+    for (const model::KeyRule& rule : model::keyRules) {
+        if (rule.refusedBelowFloor) {
+            return model::eyeZFloor + rule.step;
+        }
+    }
+    return model::eyeZFloor;
+}
+
 // Columns: translate x, y, z; angle x, y, z; eye x, y, z.
 const Case cases[] = {
     {"start", {}},
-    {"fine turn about x (X)", {0, 0, 0, 0.5f, 0, 0, 0, 0, 0}},
-    {"fine turn about y (y)", {0, 0, 0, 0, -0.5f, 0, 0, 0, 0}},
-    {"fine turn about z (Z)", {0, 0, 0, 0, 0, 0.5f, 0, 0, 0}},
-    {"quarter turn about x (B)", {0, 0, 0, 90, 0, 0, 0, 0, 0}},
-    {"quarter turn about y (n)", {0, 0, 0, 0, -90, 0, 0, 0, 0}},
-    {"quarter turn about z (M)", {0, 0, 0, 0, 0, 90, 0, 0, 0}},
-    {"quarter turns about x and z (B M)", {0, 0, 0, 90, 0, 90, 0, 0, 0}},
+    {"half a degree about x", {0, 0, 0, 0.5f, 0, 0, 0, 0, 0}},
+    {"minus half a degree about y", {0, 0, 0, 0, -0.5f, 0, 0, 0, 0}},
+    {"half a degree about z", {0, 0, 0, 0, 0, 0.5f, 0, 0, 0}},
+    {"a right angle about x", {0, 0, 0, 90, 0, 0, 0, 0, 0}},
+    {"minus a right angle about y", {0, 0, 0, 0, -90, 0, 0, 0, 0}},
+    {"a right angle about z", {0, 0, 0, 0, 0, 90, 0, 0, 0}},
+    {"right angles about x and z", {0, 0, 0, 90, 0, 90, 0, 0, 0}},
     {"turns about all three axes", {0, 0, 0, 30.5f, -44.5f, 60, 0, 0, 0}},
     {"fine turns about all three axes", {0, 0, 0, 12.5f, 7, -9.5f, 0, 0, 0}},
-    {"moved along x after a quarter turn about z", {2.5f, 0, 0, 0, 0, 90, 0, 0, 0}},
+    {"moved along x after a right angle about z", {2.5f, 0, 0, 0, 0, 90, 0, 0, 0}},
     {"moved along all three after turns", {1.5f, -2, 0.7f, 30, 60, -45, 0, 0, 0}},
     {"moved along z after a turn about x", {0, 0, 3, -40, 0, 0, 0, 0, 0}},
     {"eye moved", {0, 0, 0, 0, 0, 0, 2.4f, -1.6f, -5}},
@@ -165,7 +175,7 @@ const Case cases[] = {
      "dotted x",
      Cut::bySide},
     {"eye at its nearest: solid z cut by the near plane",
-     {0.05f, 0, 0, 0, 0, 0, 0, 0, model::eyeZFloor - 0.2f},
+     {0.05f, 0, 0, 0, 0, 0, 0, 0, nearestEyeZ()},
      model::windowWidth,
      model::windowHeight,
      "solid z",

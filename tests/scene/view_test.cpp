@@ -51,9 +51,9 @@ struct EyeCase {
 
 const EyeCase eyes[] = {
     {0, 0, 0},           // the start: the eye at rest on the z axis
-    {0.2f, 0, 0},        // one "J"
+    {0.2f, 0, 0},        // a small step sideways
     {-1.4f, 2.6f, -3},   // sideways, up and nearer
-    {0, 0, -14.19999f},  // as near as the eye may come
+    {0, 0, -14.19999f},  // close to the origin
     {0, 0, 200},         // beyond the far plane
 };
 
