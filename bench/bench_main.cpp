@@ -82,7 +82,8 @@ bool runOnce(const Program& program, const SessionSettings& settings, int round,
     }
     std::cerr << "start-up " << result.figures.startupMs << " ms, key " << result.figures.keyToFrameMs
               << " ms, flood " << result.figures.floodFrames << " frames"
-              << (result.figures.floodLostKeys ? ", KEYS LOST" : "") << "\n";
+              << (result.figures.floodEndedOffTarget ? ", THE FLOOD ENDED OFF THE TARGET PICTURE" : "")
+              << "\n";
     return true;
 }
 

@@ -1,7 +1,7 @@
 // Runs the benchmark in its quick mode and reads its tab-separated file back: every figure must
-// have a value for quorvane and both baselines, and no flood may have lost a key. No time is judged.
-// The benchmark dies with the test process, and its output and file are memory files: a killed
-// run leaves nothing behind, in no temporary directory.
+// have a value for quorvane and both baselines, and every flood must end on the model's picture. No time is
+// judged. The benchmark dies with the test process, and its output and file are memory files: a killed run
+// leaves nothing behind, in no temporary directory.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -108,7 +108,7 @@ bool isMeasurement(const std::string& text) {
     return !text.empty() && *end == '\0' && std::isfinite(value) && value >= 0;
 }
 
-TEST(BenchmarkQuickMode, ProducesEveryFigureForAllThreeProgramsAndLosesNoFloodKey) {
+TEST(BenchmarkQuickMode, ProducesEveryFigureForAllThreeProgramsAndEndsEachFloodOnTheModelsPicture) {
     const MemoryFile tsv, log;
     ASSERT_GE(tsv.fd, 0);
     ASSERT_GE(log.fd, 0);
@@ -119,7 +119,7 @@ TEST(BenchmarkQuickMode, ProducesEveryFigureForAllThreeProgramsAndLosesNoFloodKe
     const auto figures = readFigures(readAll(tsv.fd));
     for (const char* figure :
          {"startup_ms", "key_to_frame_ms", "cpu_per_frame_us", "idle_cpu_ms", "peak_rss_kib",
-          "flood_final_frame_ms", "flood_frames", "flood_runs_with_lost_keys"}) {
+          "flood_final_frame_ms", "flood_frames", "flood_runs_off_target"}) {
         ASSERT_EQ(figures.count(figure), 1u) << figure << " is missing\n" << output;
         for (const char* program : {"quorvane", "baseline_a", "baseline_b"}) {
             EXPECT_TRUE(isMeasurement(figures.at(figure).at(program)))
@@ -128,8 +128,8 @@ TEST(BenchmarkQuickMode, ProducesEveryFigureForAllThreeProgramsAndLosesNoFloodKe
         }
     }
     for (const char* program : {"quorvane", "baseline_a", "baseline_b"}) {
-        EXPECT_EQ(figures.at("flood_runs_with_lost_keys").at(program), "0")
-            << program << " lost a key in the flood\n"
+        EXPECT_EQ(figures.at("flood_runs_off_target").at(program), "0")
+            << "the picture after " << program << "'s flood is not the model's\n"
             << output;
         EXPECT_GT(std::atof(figures.at("flood_frames").at(program).c_str()), 0) << program << "\n" << output;
     }

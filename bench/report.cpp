@@ -16,7 +16,7 @@
 namespace {
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-enum class Target : std::uint8_t { none, withinBOf5Percent, underOneTick, noneLost };
+enum class Target : std::uint8_t { none, withinBOf5Percent, underOneTick, noneOffTarget };
 
 struct Figure {
     const char* id;
@@ -46,8 +46,8 @@ std::vector<Figure> figureRows(const RunDescription& d) {
          [](const Figures& f) { return f.floodMs; }, false, Target::none, 0},
         {"flood_frames", "flood: frames drawn", "frames", [](const Figures& f) { return f.floodFrames; },
          false, Target::none, 0},
-        {"flood_runs_with_lost_keys", "flood: runs that lost a key", "runs",
-         [](const Figures& f) { return f.floodLostKeys ? 1.0 : 0.0; }, true, Target::noneLost, 0},
+        {"flood_runs_off_target", "flood: runs that ended off the target picture", "runs",
+         [](const Figures& f) { return f.floodEndedOffTarget ? 1.0 : 0.0; }, true, Target::noneOffTarget, 0},
     };
 }
 
@@ -95,8 +95,8 @@ std::string targetText(Target target) {
             return "<= 1.05 x B";
         case Target::underOneTick:
             return "0 within a tick";
-        case Target::noneLost:
-            return "none lost";
+        case Target::noneOffTarget:
+            return "none off target";
         case Target::none:
             break;
     }

@@ -121,7 +121,7 @@ bool awaitFirstFrame(Run& run, Figures& figures) {
             return true;
         }
     }
-    return fail(run, viewer.window == 0 ? "no window appeared" : "the start picture never appeared");
+    return fail(run, viewer.window == 0 ? "no window appeared" : "no frame showed the model's start picture");
 }
 
 // Figure 4: whatever the program does, unasked, after its first frame; the driver looks away.
@@ -269,7 +269,7 @@ bool measureFlood(Run& run, const Picture& target, Figures& figures) {
             return true;
         }
     }
-    figures.floodLostKeys = true;
+    figures.floodEndedOffTarget = true;
     figures.floodMs = milliseconds(lastFrameAt() - sent.sentAt);
     figures.floodFrames = static_cast<double>(framesCounted(run.counter) - framesBefore);
     return true;

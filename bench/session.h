@@ -1,7 +1,8 @@
 // One run of one program through every figure, on an X server of its own: start-up, idle CPU,
 // key-to-frame latency, a burst of redraws, a flood of queued keys, peak memory, and its close.
-// Limits: the program must take the keys "z" (one step), "m" (180 steps) and "o" (back to the
-// start) as the viewer and the two baselines do, and must draw nothing unasked.
+// Limits: the program must take the keys "z" (a fine turn), "m" (a coarse turn about the same axis)
+// and "o" (back to the start picture) as the viewer and the two baselines do, and must draw nothing
+// unasked.
 #pragma once
 
 #include <string>
@@ -29,7 +30,7 @@ struct Figures {
     double peakResidentKiB = 0;
     double floodMs = 0;      // from the first queued key to the final frame visible
     double floodFrames = 0;  // frames drawn for the flood
-    bool floodLostKeys = false;
+    bool floodEndedOffTarget = false;
 };
 
 struct SessionResult {
