@@ -1,4 +1,4 @@
-// The viewer model held against the user's documents, the one reading of the viewer that neither
+// The user's documents read against the viewer model, the one reading of the viewer that neither
 // the program nor the model is: every row of the README's Keys table and of the manual page's KEYS
 // list, the `l` floor the README gives, and what the manual page says of the axes and the camera;
 // what neither says, a few numbers written by hand. A misreading the program and the model share
@@ -286,6 +286,44 @@ std::string fieldName(model::StateField field) {
 
 const model::Values distinctStart{1.25f, -2.5f, 3.75f, 10, -20, 30, 0.4f, -0.6f, 2};
 
+// The colours a half-axis may be given and the words the documents call them by: the basic colours
+// of HTML and X11 (both greys spelt both ways), full or half of each channel.
+struct NamedColour {
+    const char* name;
+    std::array<float, 3> colour;
+};
+const NamedColour namedColours[] = {
+    {"black", {0, 0, 0}},         {"white", {1, 1, 1}},       {"red", {1, 0, 0}},
+    {"green", {0, 1, 0}},         {"blue", {0, 0, 1}},        {"yellow", {1, 1, 0}},
+    {"cyan", {0, 1, 1}},          {"magenta", {1, 0, 1}},     {"grey", {0.5f, 0.5f, 0.5f}},
+    {"gray", {0.5f, 0.5f, 0.5f}}, {"orange", {1, 0.5f, 0}},   {"purple", {0.5f, 0, 0.5f}},
+    {"maroon", {0.5f, 0, 0}},     {"olive", {0.5f, 0.5f, 0}}, {"navy", {0, 0, 0.5f}},
+    {"teal", {0, 0.5f, 0.5f}},
+};
+
+// The colour a word names, if the table has it.
+std::optional<std::array<float, 3>> colourCalled(const std::string& word) {
+    for (const NamedColour& named : namedColours) {
+        if (lowerCase(word) == named.name) {
+            return named.colour;
+        }
+    }
+    return std::nullopt;
+}
+
+// The first name the table gives a colour; a colour it has no name for is named by its channels,
+// which no document's word matches.
+std::string colourName(const std::array<float, 3>& colour) {
+    for (const NamedColour& named : namedColours) {
+        if (named.colour == colour) {
+            return named.name;
+        }
+    }
+    std::ostringstream channels;
+    channels << "(" << colour[0] << ", " << colour[1] << ", " << colour[2] << "), which has no name here";
+    return channels.str();
+}
+
 // Everything wrong about one key of a row, in words; empty when the model agrees.
 std::string disagreement(const model::Key key, const RowMeaning& meaning, std::size_t index) {
     const model::KeyRule* rule = model::ruleFor(key);
@@ -352,15 +390,19 @@ bool statedAs(double fact, const Number& stated) {
 
 // The numbers the rows of `l` give besides its steps each name a fact of the model's floor: how
 // many presses still lower the eye, the eye's offset then, its z then, or its z at the start.
-TEST(UserDocuments, TheFloorOfLIsWhereTheReadmeSaysItIs) {
-    const model::Key lower = model::character('l');
+TEST(UserDocuments, TheEyesFloorIsWhereTheReadmeSaysItIs) {
+    const auto floorRule = std::find_if(model::keyRules.begin(), model::keyRules.end(),
+                                        [](const model::KeyRule& rule) { return rule.refusedBelowFloor; });
+    ASSERT_NE(floorRule, model::keyRules.end()) << "the model has no key with a floor";
+    const model::Key lower = floorRule->key;
+    const std::string lowerName(1, static_cast<char>(lower.code));
     model::Values values;
     int presses = 0;
     while (presses <= 1000 && !model::sameValues(model::apply(values, lower), values)) {
         values = model::apply(values, lower);
         ++presses;
     }
-    ASSERT_LE(presses, 1000) << "the model's l never stops lowering the eye";
+    ASSERT_LE(presses, 1000) << "the model's " << lowerName << " never stops lowering the eye";
     const double floor = static_cast<double>(values.eyeZ);
     const std::vector<double> facts = {static_cast<double>(presses), floor, floor + model::restingEyeZ,
                                        model::restingEyeZ};
@@ -368,7 +410,7 @@ TEST(UserDocuments, TheFloorOfLIsWhereTheReadmeSaysItIs) {
     for (const KeyRow& row : readmeRows()) {
         std::string why;
         const std::optional<RowMeaning> meaning = meaningOf(row, {}, why);
-        const bool ofL = std::find(row.keyNames.begin(), row.keyNames.end(), "l") != row.keyNames.end();
+        const bool ofL = std::find(row.keyNames.begin(), row.keyNames.end(), lowerName) != row.keyNames.end();
         if (!ofL || !meaning) {
             continue;
         }
@@ -381,7 +423,7 @@ TEST(UserDocuments, TheFloorOfLIsWhereTheReadmeSaysItIs) {
                 << floor + model::restingEyeZ << ", from " << model::restingEyeZ;
         }
     }
-    EXPECT_GT(stated, 0) << "README.md's Keys table does not say where l stops";
+    EXPECT_GT(stated, 0) << "README.md's Keys table does not say where " << lowerName << " stops";
 }
 
 // The manual page's DESCRIPTION: the axes' extent, colours and dotted halves, and the camera.
@@ -392,13 +434,15 @@ TEST(UserDocuments, TheAxesAndTheCameraAreAsTheManualPageDescribesThem) {
     ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(from (-?\d+) to \+?(\d+))"))) << text;
     const double reach = std::stod(m[2].str());
     EXPECT_EQ(std::stod(m[1].str()), -reach);
-    static const std::map<std::string, std::array<float, 3>> colours = {
-        {"green", {0, 1, 0}}, {"red", {1, 0, 0}}, {"blue", {0, 0, 1}}};
     std::map<char, std::string> colourOfAxis;
-    const std::regex axisColour(R"(\b([xyz]) in (green|red|blue)\b)");
+    const std::regex axisColour(R"(\b([xyz]) in ([a-z]+)\b)");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), axisColour); it != std::sregex_iterator();
          ++it) {
         colourOfAxis[(*it)[1].str()[0]] = (*it)[2].str();
+    }
+    for (const auto& [axis, word] : colourOfAxis) {
+        EXPECT_TRUE(colourCalled(word).has_value()) << "docs/quorvane.1 calls the " << axis << " axis \""
+                                                    << word << "\", a colour this reader does not know";
     }
     ASSERT_EQ(colourOfAxis.size(), 3u) << text;
     EXPECT_NE(text.find("positive half solid"), std::string::npos) << text;
@@ -412,7 +456,8 @@ TEST(UserDocuments, TheAxesAndTheCameraAreAsTheManualPageDescribesThem) {
                     (fromOrigin || half.to == std::array<double, 3>{}))
             << half.name << " should run between the origin and " << far[0] << ", " << far[1] << ", "
             << far[2];
-        EXPECT_EQ(half.colour, colours.at(colourOfAxis.at(static_cast<char>('x' + axis)))) << half.name;
+        EXPECT_EQ(colourName(half.colour), lowerCase(colourOfAxis.at(static_cast<char>('x' + axis))))
+            << half.name << ": the manual page's colour is not the model's";
     }
     ASSERT_TRUE(
         std::regex_search(text, m, std::regex(R"(starts at \((-?[\d.]+), *(-?[\d.]+), *(-?[\d.]+)\))")))
@@ -441,11 +486,6 @@ std::string number(double value) {
     std::ostringstream text;
     text << value;
     return text.str();
-}
-
-// The colour a half-axis's (r, g, b) is called by in the documents.
-std::string colourName(const std::array<float, 3>& colour) {
-    return colour[0] == 1 ? "red" : colour[1] == 1 ? "green" : colour[2] == 1 ? "blue" : "unnamed";
 }
 
 std::vector<StatedFact> statedFacts() {
@@ -577,22 +617,27 @@ TEST(UserDocuments, ThePictureCaptionsNameWhatTheGalleryListTakesEachPictureWith
     }
 }
 
-// What the documents leave out: the order the halves are drawn in and the vertex each starts from
-// (a line drawn later covers an earlier one; the dots start again at each first vertex).
-struct FirstVertex {
+// What the documents leave out: the order the halves are drawn in and where each starts (a line
+// drawn later covers an earlier one; the dots start again at each first vertex): the solid halves
+// first, then the dotted, each in the order x, y, z, and every half from the origin but the dotted
+// x half, which runs from its far end in.
+struct DrawnHalf {
     const char* half;
-    std::array<double, 3> from;
+    bool fromOrigin;
 };
-const FirstVertex firstVertices[] = {
-    {"solid x", {0, 0, 0}},    {"solid y", {0, 0, 0}},  {"solid z", {0, 0, 0}},
-    {"dotted x", {-10, 0, 0}}, {"dotted y", {0, 0, 0}}, {"dotted z", {0, 0, 0}},
+const DrawnHalf drawnHalves[] = {
+    {"solid x", true},   {"solid y", true},  {"solid z", true},
+    {"dotted x", false}, {"dotted y", true}, {"dotted z", true},
 };
 
 TEST(HandWrittenFacts, TheHalvesAreDrawnInOrderFromTheirFirstVertex) {
-    ASSERT_EQ(std::size(firstVertices), model::halfAxes.size());
+    ASSERT_EQ(std::size(drawnHalves), model::halfAxes.size());
     for (std::size_t i = 0; i < model::halfAxes.size(); ++i) {
-        EXPECT_STREQ(model::halfAxes[i].name, firstVertices[i].half) << "drawn " << i + 1 << "th";
-        EXPECT_EQ(model::halfAxes[i].from, firstVertices[i].from) << firstVertices[i].half;
+        const model::HalfAxis& half = model::halfAxes[i];
+        EXPECT_STREQ(half.name, drawnHalves[i].half) << "drawn " << i + 1 << "th";
+        const std::array<double, 3> origin{};
+        EXPECT_EQ(half.from == origin, drawnHalves[i].fromOrigin) << half.name << "'s first vertex";
+        EXPECT_EQ(half.to == origin, !drawnHalves[i].fromOrigin) << half.name << "'s second vertex";
     }
 }
 }  // namespace
