@@ -57,15 +57,21 @@ constexpr int keyHome = 106, keyEnd = 107, keyInsert = 108;
 // capitals; the program binds nothing to it.
 constexpr int keyShiftLeft = 112;
 
-// One key's rule: the value it steps and by how much, whether the camera is placed again, and for
-// the one key that has it, the floor below which it is refused (the camera is placed all the same).
-// A rule with no field resets all nine values.
+// A set of the nine values: bit i stands for valueFields[i].
+using FieldSet = std::uint16_t;
+constexpr FieldSet allValues = 0x1ff;
+constexpr FieldSet translations = 0x007, angles = 0x038, eyeOffsets = 0x1c0;
+
+// One key's rule, of one of two kinds: a step of one value by a fixed amount, or a reset of a set
+// of values to 0 (a rule with no field); whether the camera is placed again, and for the one key
+// that has it, the floor below which its step is refused (the camera is placed all the same).
 struct KeyRule {
     Key key;
     StateField field = nullptr;
     float step = 0;
     bool placesCamera = false;
     bool refusedBelowFloor = false;
+    FieldSet resets = 0;
 };
 constexpr float eyeZFloor = -14.0f;  // "l" lowers eyeZ only while eyeZ >= this
 

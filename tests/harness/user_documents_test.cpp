@@ -3,8 +3,9 @@
 // list, the `l` floor the README gives, and what the manual page says of the axes and the camera;
 // what neither says, a few numbers written by hand. A misreading the program and the model share
 // fails here, naming the row.
-// Limits: the rows are read loosely, as a person would skim them: the keys; "reset", "turn", "eye"
-// or "camera", and "move" for what a row changes; the axis letter after "about" or "along" (or the
+// Limits: the rows are read loosely, as a person would skim them: the keys; "reset" and what of
+// ("everything", the angles or turns, the eye or camera, the position), or "turn", "eye" or
+// "camera", and "move" for what a row changes; the axis letter after "about" or "along" (or the
 // keys of the row it is "the same" as); and the signed numbers, in the keys' order.
 #include <gtest/gtest.h>
 
@@ -194,6 +195,7 @@ std::vector<KeyRow> manualRows() {
 // What a row says its keys do.
 struct RowMeaning {
     bool reset = false;
+    model::FieldSet resets = 0;  // for a reset, the values it says go back to 0
     model::StateField field = nullptr;
     bool movesEye = false;
     std::vector<Number> steps;   // the signed numbers, one for each key, in their order
@@ -231,6 +233,37 @@ std::string kindOf(const std::string& lowerText) {
     return says("move") ? "translate" : "";
 }
 
+// What a reset row says it resets: everything, or the angles (or turns), the eye (or camera) and
+// the position (or translation), each as the model's set of those values.
+model::FieldSet resetsNamed(const std::string& lowerText) {
+    const auto says = [&](const char* word) { return lowerText.find(word) != std::string::npos; };
+    if (says("everything") || says("all nine") || says("all values")) {
+        return model::allValues;
+    }
+    model::FieldSet named = 0;
+    if (says("angle") || says("turn")) {
+        named |= model::angles;
+    }
+    if (says("eye") || says("camera")) {
+        named |= model::eyeOffsets;
+    }
+    if (says("position") || says("translation")) {
+        named |= model::translations;
+    }
+    return named;
+}
+
+// The names of the values in a set, "angleX, angleY, angleZ".
+std::string fieldNames(model::FieldSet set) {
+    std::string names;
+    for (std::size_t i = 0; i < model::valueFields.size(); ++i) {
+        if ((set >> i & 1U) != 0) {
+            names += (names.empty() ? "" : ", ") + std::string(model::valueFields[i].name);
+        }
+    }
+    return names.empty() ? "nothing" : names;
+}
+
 // `earlier` gives the field of each key already read, for a row that is "the same" as another.
 std::optional<RowMeaning> meaningOf(const KeyRow& row,
                                     const std::map<std::string, model::StateField>& earlier,
@@ -246,6 +279,11 @@ std::optional<RowMeaning> meaningOf(const KeyRow& row,
     }
     if (text.find("reset") != std::string::npos) {
         meaning.reset = true;
+        meaning.resets = resetsNamed(text);
+        if (meaning.resets == 0) {
+            why = "says reset, but not of what: everything, or the angles, the eye or the position";
+            return std::nullopt;
+        }
         return meaning;
     }
     const std::string kind = kindOf(text);
@@ -324,6 +362,22 @@ std::string colourName(const std::array<float, 3>& colour) {
     return channels.str();
 }
 
+// The values that the model's key sets to 0 from a state where none is 0, leaving the rest as
+// they were; the empty set for a key that does anything else.
+model::FieldSet resetBy(model::Key key) {
+    const model::Values after = model::apply(distinctStart, key);
+    model::FieldSet reset = 0;
+    for (std::size_t i = 0; i < model::valueFields.size(); ++i) {
+        const model::StateField field = model::valueFields[i].field;
+        if (after.*field == 0) {
+            reset |= static_cast<model::FieldSet>(1U << i);
+        } else if (after.*field != distinctStart.*field) {
+            return 0;
+        }
+    }
+    return reset;
+}
+
 // Everything wrong about one key of a row, in words; empty when the model agrees.
 std::string disagreement(const model::Key key, const RowMeaning& meaning, std::size_t index) {
     const model::KeyRule* rule = model::ruleFor(key);
@@ -331,9 +385,10 @@ std::string disagreement(const model::Key key, const RowMeaning& meaning, std::s
     if (rule == nullptr) {
         why << model::describe(key) << " has no rule in the model";
     } else if (meaning.reset) {
-        if (!model::sameValues(model::apply(distinctStart, key), model::Values{}) || !rule->placesCamera) {
-            why << "the model's " << model::describe(key)
-                << " does not reset all nine values and place the camera";
+        if (resetBy(key) != meaning.resets || !rule->placesCamera) {
+            why << "the model's " << model::describe(key) << " resets " << fieldNames(resetBy(key))
+                << (rule->placesCamera ? " and places the camera" : ", without placing the camera")
+                << "; the row says it resets " << fieldNames(meaning.resets) << " and places the camera";
         }
     } else if (rule->field != meaning.field || rule->step != static_cast<float>(meaning.steps[index].value) ||
                rule->placesCamera != meaning.movesEye) {
