@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Makes ordinary design changes mechanically, each in a fresh clone of this tree's last commit, and
+# runs the test suite there twice: with the change made in src/ alone, where it must fail and name
+# the value, and made everywhere docs/changing.md's row for its kind says, where it must pass. It
+# checks that the map of where to change what is complete. Run by hand, not by a gate: each change
+# builds a tree and runs the whole suite, minutes each.
+# Usage: tests/changes/check_changes.sh [CHANGE...]   (no names: every change; --list names them)
+# Limits: the edits are text substitutions of today's wording and layout; one that no longer
+# matches stops that change and names the file and the edit, so that the edit is brought up to date.
+# Only the test preset's suite runs (g++ on llvmpipe), not the other gates; `--windows` adds the
+# Windows gate to the map-made runs.
+set -euo pipefail
+self=$(readlink -f -- "${BASH_SOURCE[0]}")
+top=$(cd "$(dirname -- "$self")/../.." && pwd)
+
+# Each edit a row: CHANGE|FILE|perl substitution. Rows of src/ files make the change in the program;
+# the others are where the map sends a developer. A perl expression may compute (see l_row below).
+edits=(
+  "coarse-turn-45|src/input/key_commands.cpp|s/coarseTurn = 90\.0f/coarseTurn = 45.0f/"
+  "coarse-turn-45|harness/viewer_model.cpp|s/coarse = 90\.0f/coarse = 45.0f/"
+  "coarse-turn-45|README.md|s/by −90° \/ \+90°/by −45° \/ +45°/g"
+  "coarse-turn-45|docs/quorvane.1|s/by \\\\-90 or \+90 degrees/by \\\\-45 or +45 degrees/g"
+
+  "fine-turn-0.25|src/input/key_commands.cpp|s/fineTurn = 0\.5f/fineTurn = 0.25f/"
+  "fine-turn-0.25|harness/viewer_model.cpp|s/fine = 0\.5f/fine = 0.25f/"
+  "fine-turn-0.25|README.md|s/by −0\.5° \/ \+0\.5°/by −0.25° \/ +0.25°/g"
+  "fine-turn-0.25|docs/quorvane.1|s/by \\\\-0\.5 or \+0\.5 degrees/by \\\\-0.25 or +0.25 degrees/g"
+
+  "eye-step-0.5|src/input/key_commands.cpp|s/eyeStep = 0\.2f/eyeStep = 0.5f/"
+  "eye-step-0.5|harness/viewer_model.cpp|s/eyeStep = 0\.2f/eyeStep = 0.5f/"
+  "eye-step-0.5|README.md|s/along ([xyz]) by −0\.2 \/ \+0\.2/along \$1 by −0.5 \/ +0.5/g; s/down to about 0\.8, after 71 presses/down to about 0.5, after 29 presses/"
+  "eye-step-0.5|docs/quorvane.1|s/along ([xyz]) by \\\\-0\.2 or \+0\.2/along \$1 by \\\\-0.5 or +0.5/g"
+
+  "move-step-0.2|src/input/key_commands.cpp|s/translateStep = 0\.1f/translateStep = 0.2f/"
+  "move-step-0.2|harness/viewer_model.cpp|s/translateStep = 0\.1f/translateStep = 0.2f/"
+  "move-step-0.2|README.md|s/own ([xyz]) by −0\.1 \/ \+0\.1/own \$1 by −0.2 \/ +0.2/g"
+  "move-step-0.2|docs/quorvane.1|s/own ([xyz]) by \\\\-0\.1 or \+0\.1/own \$1 by \\\\-0.2 or +0.2/g"
+
+  "axes-to-12|src/scene/axes_scene.cpp|s/\b10\b/12/g"
+  "axes-to-12|harness/viewer_model.cpp|s/(\{\"(?:solid|dotted) [xyz]\".*)/\$1 =~ s{\b10\b}{12}gr/ge"
+  "axes-to-12|docs/quorvane.1|s/from \\\\-10 to \+10/from \\\\-12 to +12/"
+
+  "far-plane-80|src/scene/view.cpp|s/farDistance = 100\.0/farDistance = 80.0/"
+  "far-plane-80|harness/viewer_model.h|s/farDistance = 100\.0/farDistance = 80.0/"
+  "far-plane-80|docs/quorvane.1|s/between 0\.1 and 100\b/between 0.1 and 80/"
+
+  "z-white|src/scene/axes_scene.cpp|s/\{0, 0, 1, (.*)\/\/ z, blue/{1, 1, 1, \$1\/\/ z, white/"
+  "z-white|harness/viewer_model.cpp|s/(\{\"(?:solid|dotted) z\", )\{0, 0, 1\}/\$1\{1, 1, 1\}/g"
+  "z-white|README.md|s/and z in blue/and z in white/"
+  "z-white|docs/quorvane.1|s/and z in blue/and z in white/"
+
+  "y-yellow|src/scene/axes_scene.cpp|s/\{1, 0, 0, (.*)\/\/ y, red/{1, 1, 0, \$1\/\/ y, yellow/"
+  "y-yellow|harness/viewer_model.cpp|s/(\{\"(?:solid|dotted) y\", )\{1, 0, 0\}/\$1\{1, 1, 0\}/g"
+  "y-yellow|README.md|s/y in red/y in yellow/"
+  "y-yellow|docs/quorvane.1|s/y in red/y in yellow/"
+
+  "window-800x800|src/app/main.cpp|s/glutInitWindowSize\(600, 600\)/glutInitWindowSize(800, 800)/"
+  "window-800x800|harness/viewer_model.h|s/windowWidth = 600, windowHeight = 600/windowWidth = 800, windowHeight = 800/"
+  "window-800x800|README.md|s/600 × 600/800 × 800/g"
+  "window-800x800|docs/quorvane.1|s/600\\\\\(mu600/800\\\\(mu800/g"
+
+  "window-640x480|src/app/main.cpp|s/glutInitWindowSize\(600, 600\)/glutInitWindowSize(640, 480)/"
+  "window-640x480|harness/viewer_model.h|s/windowWidth = 600, windowHeight = 600/windowWidth = 640, windowHeight = 480/"
+  "window-640x480|README.md|s/600 × 600/640 × 480/g"
+  "window-640x480|docs/quorvane.1|s/600\\\\\(mu600/640\\\\(mu480/g"
+
+  "o-resets-the-angles|src/input/key_commands.cpp|s/    if \(key == 'o' \|\| key == 'O'\) \{/    if (key == 'o') {\n        ViewerState& turned = viewerState();\n        turned.angleX = turned.angleY = turned.angleZ = 0;\n        return true;\n    }\n    if (key == 'O') {/"
+  "o-resets-the-angles|src/input/key_commands.h|s/\/\/   o, O         reset all nine values to 0     camera rebuilt/\/\/   o            reset the three angles to 0    camera rebuilt\n\/\/   O            reset all nine values to 0     camera rebuilt/"
+  "o-resets-the-angles|harness/viewer_model.cpp|s/\{character\('o'\), nullptr, 0, true, false, allValues\}/{character('o'), nullptr, 0, true, false, angles}/"
+  "o-resets-the-angles|README.md|s/\| \`o\` or \`O\` \| reset everything to the start \|/| \`o\` | reset the three angles to the start |\n| \`O\` | reset everything to the start |/"
+  "o-resets-the-angles|docs/quorvane.1|s/\.BR o \", \" O\nReset everything to the start\./.B o\nReset the three angles to the start.\n.TP\n.B O\nReset everything to the start./"
+
+  "c-resets-the-eye|src/input/key_commands.cpp|s/    if \(key == 'o' \|\| key == 'O'\) \{/    if (key == 'c') {\n        ViewerState& moved = viewerState();\n        moved.eyeX = moved.eyeY = moved.eyeZ = 0;\n        return true;\n    }\n    if (key == 'o' || key == 'O') {/"
+  "c-resets-the-eye|src/input/key_commands.h|s/(\/\/   o, O         reset all nine values to 0     camera rebuilt)/\$1\n\/\/   c            reset the eye to 0             camera rebuilt/"
+  "c-resets-the-eye|harness/viewer_model.cpp|s/(    \{character\('O'\), nullptr, 0, true, false, allValues\},)/\$1\n    {character('c'), nullptr, 0, true, false, eyeOffsets},/"
+  "c-resets-the-eye|harness/viewer_model.h|s/std::array<KeyRule, 26> keyRules/std::array<KeyRule, 27> keyRules/"
+  "c-resets-the-eye|README.md|s/(\| \`o\` or \`O\` \| reset everything to the start \|)/\$1\n| \`c\` | reset the eye to the start |/"
+  "c-resets-the-eye|docs/quorvane.1|s/(\.BR o \", \" O\nReset everything to the start\.)/\$1\n.TP\n.B c\nReset the eye to the start./"
+)
+
+usage() {
+  echo "usage: $0 [--windows] [CHANGE...]   (--list names the changes)"
+}
+
+changes() {
+  local row
+  for row in "${edits[@]}"; do echo "${row%%|*}"; done | awk '!seen[$0]++'
+}
+
+with_windows=0 wanted=()
+for argument in "$@"; do
+  case $argument in
+    --list) changes; exit 0 ;;
+    --windows) with_windows=1 ;;
+    -h | --help) usage; exit 0 ;;
+    -*) usage >&2; exit 2 ;;
+    *) changes | grep -qxF -- "$argument" || { echo "No change '$argument'; --list names them" >&2; exit 2; }
+      wanted+=("$argument") ;;
+  esac
+done
+((${#wanted[@]} > 0)) || mapfile -t wanted < <(changes)
+
+# The compiler cache that tools/test keeps, so that each clone builds in seconds.
+export CCACHE_DIR=${CCACHE_DIR:-${QUORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvane}/ccache}
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-changes.XXXXXX")
+cleanup() { rm -rf -- "$work"; }
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# Applies the change's edits, those of src/ alone or all, in the clone DIR; names the edit that no
+# longer matches. Prints the files it touched.
+make_change() { # CHANGE src|map DIR
+  local change=$1 mode=$2 dir=$3 row name file expression
+  for row in "${edits[@]}"; do
+    IFS='|' read -r name file expression <<<"$row"
+    [[ $name == "$change" ]] || continue
+    [[ $mode == map || $file == src/* ]] || continue
+    EDIT=$expression perl -0777 -i -ne 'my $before = $_; eval $ENV{EDIT}; die $@ if $@;
+      print; exit 3 if $_ eq $before' "$dir/$file" ||
+      { echo "$change: the edit '$expression' no longer changes $file" >&2; return 1; }
+    echo "$file"
+  done | sort -u
+}
+
+# Builds the test preset in DIR and runs its suite, stopping at the first failure with --stop; prints
+# "passed SECONDS" or "failed SECONDS: FAILED-TESTS", the seconds those of the suite alone.
+run_suite() { # DIR LOG [--stop]
+  local dir=$1 log=$2 stop=${3:-} start status=0
+  export CCACHE_BASEDIR=$dir
+  (cd "$dir" && cmake --preset test >"$log" 2>&1 && cmake --build --preset test >>"$log" 2>&1) ||
+    { echo "failed: the build (see $log)"; return 0; }
+  start=$SECONDS
+  (cd "$dir" && env -u DISPLAY ctest --preset test ${stop:+--stop-on-failure} --output-on-failure -j"$(nproc)") \
+    >>"$log" 2>&1 || status=$?
+  if ((status == 0)); then
+    echo "passed $((SECONDS - start))"
+  else
+    echo "failed $((SECONDS - start)): $(grep -E '^ *[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess aborted)\)' "$log" |
+      sed -E 's/^ *[0-9]+ - //; s/ +# GetParam.*//; s/ \(.*//' | paste -sd, - | sed 's/,/, /g')"
+  fi
+}
+
+windows_gate() { # DIR LOG
+  (cd "$1" && tools/gates/windows.sh) >>"$2" 2>&1 && echo passed || echo failed
+}
+
+printf '| change | files made as the map says | map-made: suite | src/ alone: suite, seconds, first failing test |\n|---|---|---|---|\n'
+failures=0
+for change in "${wanted[@]}"; do
+  results=()
+  for mode in src map; do
+    dir=$work/$change-$mode
+    git clone -q --no-hardlinks -- "$top" "$dir"
+    touched=$(make_change "$change" "$mode" "$dir" | paste -sd, -) || { failures=$((failures + 1)); continue 2; }
+    results+=("$(run_suite "$dir" "$work/$change-$mode.log" "$([[ $mode == src ]] && echo --stop)")")
+    [[ $mode == src ]] || files=$touched
+  done
+  map_result=${results[1]}
+  if ((with_windows)) && [[ $map_result == passed* ]]; then
+    map_result+=", windows $(windows_gate "$dir" "$work/$change-map.log")"
+  fi
+  printf '| %s | %s | %s | %s |\n' "$change" "$files" "$map_result" "${results[0]}"
+  [[ $map_result == passed* && $map_result != *"windows failed"* && ${results[0]} == failed* ]] ||
+    { failures=$((failures + 1)); cp -- "$work/$change-"*.log "$top/build/" 2>/dev/null || true; }
+done
+((failures == 0)) || { echo "$failures of ${#wanted[@]} changes did not hold: their logs are in $top/build"; exit 1; }
+echo "Every change failed in src/ alone and passed once made where the map says."
