@@ -103,7 +103,12 @@ done
 # The compiler cache that tools/test keeps, so that each clone builds in seconds.
 export CCACHE_DIR=${CCACHE_DIR:-${QUORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvane}/ccache}
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-changes.XXXXXX")
-cleanup() { rm -rf -- "$work"; }
+# A signal ends the suite that runs (in a process group of its own) and removes the clones.
+suite=''
+cleanup() {
+  [[ -z $suite ]] || { kill -TERM -- "-$suite" 2>/dev/null; wait "$suite" 2>/dev/null; }
+  rm -rf -- "$work"
+}
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
@@ -124,21 +129,24 @@ make_change() { # CHANGE src|map DIR
   done | sort -u
 }
 
-# Builds the test preset in DIR and runs its suite, stopping at the first failure with --stop; prints
-# "passed SECONDS" or "failed SECONDS: FAILED-TESTS", the seconds those of the suite alone.
+# Builds the test preset in DIR and runs its suite, stopping at the first failure with --stop; sets
+# `outcome` to "passed SECONDS" or "failed SECONDS: FAILED-TESTS", the seconds those of the suite.
 run_suite() { # DIR LOG [--stop]
   local dir=$1 log=$2 stop=${3:-} start status=0
   export CCACHE_BASEDIR=$dir
   (cd "$dir" && cmake --preset test >"$log" 2>&1 && cmake --build --preset test >>"$log" 2>&1) ||
-    { echo "failed: the build (see $log)"; return 0; }
+    { outcome="failed: the build (see $log)"; return 0; }
   start=$SECONDS
-  (cd "$dir" && env -u DISPLAY ctest --preset test ${stop:+--stop-on-failure} --output-on-failure -j"$(nproc)") \
-    >>"$log" 2>&1 || status=$?
+  (cd "$dir" && exec setsid env -u DISPLAY ctest --preset test ${stop:+--stop-on-failure} --output-on-failure \
+    -j"$(nproc)") >>"$log" 2>&1 &
+  suite=$!
+  wait "$suite" || status=$?
+  suite=''
   if ((status == 0)); then
-    echo "passed $((SECONDS - start))"
+    outcome="passed $((SECONDS - start))"
   else
-    echo "failed $((SECONDS - start)): $(grep -E '^ *[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess aborted)\)' "$log" |
-      sed -E 's/^ *[0-9]+ - //; s/ +# GetParam.*//; s/ \(.*//' | paste -sd, - | sed 's/,/, /g')"
+    outcome="failed $((SECONDS - start)): $(grep -E '^[[:space:]]*[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess aborted)\)' "$log" |
+      sed -E 's/^[[:space:]]*[0-9]+ - //; s/ +# GetParam.*//; s/ \(.*//' | paste -sd, - | sed 's/,/, /g')"
   fi
 }
 
@@ -154,7 +162,8 @@ for change in "${wanted[@]}"; do
     dir=$work/$change-$mode
     git clone -q --no-hardlinks -- "$top" "$dir"
     touched=$(make_change "$change" "$mode" "$dir" | paste -sd, -) || { failures=$((failures + 1)); continue 2; }
-    results+=("$(run_suite "$dir" "$work/$change-$mode.log" "$([[ $mode == src ]] && echo --stop)")")
+    run_suite "$dir" "$work/$change-$mode.log" "$([[ $mode == src ]] && echo --stop)"
+    results+=("$outcome")
     [[ $mode == src ]] || files=$touched
   done
   map_result=${results[1]}

@@ -551,6 +551,8 @@ std::vector<StatedFact> statedFacts() {
         {build_paths::readme, "the window's size whatever -geometry says",
          R"(always\s+opens at (\d+) × (\d+))", size},
         {build_paths::readme, "the Windows program's window", R"(title and (\d+) × (\d+) size)", size},
+        {build_paths::readme, "the Windows program's window at any scaling",
+         R"(The window is (\d+) × (\d+)\s+device pixels)", size},
         {build_paths::readme,
          "the title of the Windows program's error box",
          R"re(message box titled "([^"]+)")re",
