@@ -74,8 +74,8 @@ const std::array<KeyRule, 26> keyRules = {{
     {character('K'), &Values::eyeY, +eyeStep, true, false},
     {character('l'), &Values::eyeZ, -eyeStep, true, true},
     {character('L'), &Values::eyeZ, +eyeStep, true, false},
-    {character('o'), nullptr, 0, true, false},
-    {character('O'), nullptr, 0, true, false},
+    {character('o'), nullptr, 0, true, false, allValues},
+    {character('O'), nullptr, 0, true, false, allValues},
     {specialKey(keyLeft), &Values::translateX, -translateStep, false, false},
     {specialKey(keyUp), &Values::translateY, +translateStep, false, false},
     {specialKey(keyRight), &Values::translateX, +translateStep, false, false},
@@ -96,7 +96,12 @@ Values apply(Values values, Key key) {
         return values;
     }
     if (rule->field == nullptr) {
-        return Values{};
+        for (std::size_t i = 0; i < valueFields.size(); ++i) {
+            if ((rule->resets >> i & 1U) != 0) {
+                values.*valueFields[i].field = 0;
+            }
+        }
+        return values;
     }
     float& value = values.*rule->field;
     if (!rule->refusedBelowFloor || value >= eyeZFloor) {

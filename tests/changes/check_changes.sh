@@ -44,12 +44,12 @@ edits=(
   "far-plane-80|harness/viewer_model.h|s/farDistance = 100\.0/farDistance = 80.0/"
   "far-plane-80|docs/quorvane.1|s/between 0\.1 and 100\b/between 0.1 and 80/"
 
-  "z-white|src/scene/axes_scene.cpp|s/\{0, 0, 1, (.*)\/\/ z, blue/{1, 1, 1, \$1\/\/ z, white/"
+  "z-white|src/scene/axes_scene.cpp|s/\{0, 0, 1, (.*)\/\/ z, blue/{1, 1, 1, \$1\/\/ z, white/g"
   "z-white|harness/viewer_model.cpp|s/(\{\"(?:solid|dotted) z\", )\{0, 0, 1\}/\$1\{1, 1, 1\}/g"
   "z-white|README.md|s/and z in blue/and z in white/"
   "z-white|docs/quorvane.1|s/and z in blue/and z in white/"
 
-  "y-yellow|src/scene/axes_scene.cpp|s/\{1, 0, 0, (.*)\/\/ y, red/{1, 1, 0, \$1\/\/ y, yellow/"
+  "y-yellow|src/scene/axes_scene.cpp|s/\{1, 0, 0, (.*)\/\/ y, red/{1, 1, 0, \$1\/\/ y, yellow/g"
   "y-yellow|harness/viewer_model.cpp|s/(\{\"(?:solid|dotted) y\", )\{1, 0, 0\}/\$1\{1, 1, 0\}/g"
   "y-yellow|README.md|s/y in red/y in yellow/"
   "y-yellow|docs/quorvane.1|s/y in red/y in yellow/"
@@ -74,6 +74,7 @@ edits=(
   "c-resets-the-eye|src/input/key_commands.h|s/(\/\/   o, O         reset all nine values to 0     camera rebuilt)/\$1\n\/\/   c            reset the eye to 0             camera rebuilt/"
   "c-resets-the-eye|harness/viewer_model.cpp|s/(    \{character\('O'\), nullptr, 0, true, false, allValues\},)/\$1\n    {character('c'), nullptr, 0, true, false, eyeOffsets},/"
   "c-resets-the-eye|harness/viewer_model.h|s/std::array<KeyRule, 26> keyRules/std::array<KeyRule, 27> keyRules/"
+  "c-resets-the-eye|harness/viewer_model.cpp|s/std::array<KeyRule, 26> keyRules/std::array<KeyRule, 27> keyRules/"
   "c-resets-the-eye|README.md|s/(\| \`o\` or \`O\` \| reset everything to the start \|)/\$1\n| \`c\` | reset the eye to the start |/"
   "c-resets-the-eye|docs/quorvane.1|s/(\.BR o \", \" O\nReset everything to the start\.)/\$1\n.TP\n.B c\nReset the eye to the start./"
 )
