@@ -249,6 +249,8 @@ inside() {
 
   root=$run/root
   mkdir "$run/upper" "$run/work" "$root"
+  # The system's root is this mount, so the gates' cases that make a mount namespace of their own
+  # (unshare --propagation, which needs the root to be a mount point) run in it as on a machine.
   mount -t overlay overlay -o "lowerdir=$system,upperdir=$run/upper,workdir=$run/work" "$root"
   mount_system
   mkdir -p "$cache/caches" "$root/var/cache/quorvane"
