@@ -6,8 +6,8 @@
 # debian-i386: `tools/gates/debian.sh bookworm arm64`), a system of that architecture, run by the
 # kernel or, where it cannot, by qemu-user through binfmt_misc, runs the gcc gate, then installs
 # the .deb that the gcc suite built and checked there, and checks that its program draws the start
-# picture.
-# Needs root; on a machine of that release itself it passes at once, for anyone.
+# picture; its systems are kept in RELEASE-ARCH/ (below).
+# Needs root; on a machine of that release and architecture itself it passes at once, for anyone.
 # Its apt sources are the machine's own: each URI that a deb entry of the machine's names for its
 # release (its suite, and the -updates and -security suites if it has them) serves the same suites
 # of the release built, component main.
