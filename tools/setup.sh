@@ -33,6 +33,11 @@ windows_packages=(
   g++-mingw-w64-x86-64-win32 dpkg-dev icoutils libxml2-utils zip unzip wine wine64
 )
 
+# What the gates of another architecture (debian-arm64, debian-i386) need besides: arch-test, with
+# which mmdebstrap and the gate ask whether this machine runs that architecture's programs, and
+# qemu-user-static with binfmt-support, which run them where the kernel cannot.
+foreign_arch_packages=(arch-test qemu-user-static binfmt-support)
+
 # The names that installed packages answer to: each installed package (held ones too: the status
 # "hold ok installed") and every name that it provides, one a line.
 installed_names() {

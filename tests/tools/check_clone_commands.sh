@@ -20,6 +20,10 @@
 #   freeglut-unset-home    the same with HOME unset
 #   freeglut-killed        the work directory of a run killed with SIGKILL is removed by a later run,
 #                that of a live run is not
+#   release-uncommitted    tools/release in a clone with a change that is not committed (a changed,
+#                staged or removed file, a new one) refuses in one line, and builds nothing
+#   release-not-root       tools/release run by a user other than root, or by root in another user's
+#                clone, refuses in one line, and builds nothing
 source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
 source "$(dirname -- "$(readlink -f -- "$0")")/stand_ins.sh"
 
@@ -129,6 +133,25 @@ kill_freeglut_build() {
 }
 work_dirs() { find "$cache" -mindepth 1 -maxdepth 1 -name '.building.*' | sort; }
 
+# tools/release, run with the settings given (setpriv's, say) before it, refuses in one line that
+# holds SAYS ($1), and builds and makes nothing.
+expect_release_refused() {
+  local says=$1
+  shift
+  run "$@" "$clone/tools/release"
+  ((status == 1)) || fail "[$step] status $status, not 1: $stderr"
+  (($(grep -vc 'bash: warning: setlocale: ' <<<"$stderr") == 1)) || fail "[$step] not one line: $stderr"
+  grep -qF -- "$says" <<<"$stderr" || fail "[$step] does not say \"$says\": $stderr"
+  [[ -z $(calls cmake)$(calls apt-get) ]] || fail "[$step] cmake or apt-get was called"
+  [[ -z $(find "$clone" -path "$clone/.git" -prune -o -name 'release-files*' -print) ]] || fail "[$step] release files were made"
+}
+# The clone as a git checkout of one commit, root's.
+commit_clone() {
+  git -C "$clone" init -q
+  git -C "$clone" add -A
+  git -C "$clone" -c user.name=check -c user.email=check@invalid commit -q -m "The clone's files"
+}
+
 case $case in
   other-owner) expect_each_builds_as "$(id -u nobody)" ;;
   unknown-owner)
@@ -222,6 +245,28 @@ EOF
 
     run "$freeglut" "${no_cache_named[@]}" QUORVANE_CACHE="$work_dir/cache" --
     [[ -z $(work_dirs) ]] || fail "a run after the killed ones left: $(work_dirs)"
+    ;;
+  release-uncommitted)
+    commit_clone
+    for step in changed staged removed new; do
+      case $step in
+        changed) echo "# changed" >>"$clone/tools/run" ;;
+        staged) echo "# changed" >>"$clone/tools/run" && git -C "$clone" add tools/run ;;
+        removed) rm "$clone/tools/snapshot" ;;
+        new) touch "$clone/tools/new-file" ;;
+      esac
+      expect_release_refused "the tree has changes that are not committed"
+      git -C "$clone" reset -q --hard
+      git -C "$clone" clean -q -f
+    done
+    ;;
+  release-not-root)
+    commit_clone
+    step="a user other than root"
+    expect_release_refused "needs root" /usr/bin/setpriv -- --reuid=nobody --regid=nogroup --clear-groups
+    step="root in another user's clone"
+    chown -R nobody: "$clone"
+    expect_release_refused "the clone belongs to nobody"
     ;;
   *) fail "no case $case" ;;
 esac

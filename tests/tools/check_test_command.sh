@@ -26,6 +26,9 @@
 #   debian-bootstrap-interrupt
 #                  SIGTERM while a Debian gate bootstraps: no process, no temporary tree, and none
 #                  of mmdebstrap's temporary folders in TMPDIR, is left
+#   debian-no-emulator
+#                  a gate of another architecture on a machine that runs none of its programs:
+#                  it fails in one line that says so, and fetches and makes nothing
 source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
 # Root in another user's tree works where that user can reach, in the temporary directory.
 if [[ $case == root-gate* ]]; then
@@ -395,6 +398,34 @@ MMDEBSTRAP
     left=$(find "$work_dir/tmp" "$cache/sid" -mindepth 1 -maxdepth 1 -name 'mmdebstrap.*' -o -mindepth 1 -maxdepth 1 -name 'system.new.*')
     [[ -z $left ]] || fail "the interrupted bootstrap left: $left"
     [[ -z $(find "$cache/sid/runs" -mindepth 1) ]] || fail "the run's work directory is left: $(ls "$cache/sid/runs")"
+    ;;
+  debian-no-emulator)
+    # arch-test, a stand-in, finds that the machine runs no program of the architecture (as
+    # without qemu-user's binfmt_misc entries); the packages of the emulation are installed, as
+    # the stand-in dpkg-query has it. The machine's own sources are a fixture naming its release;
+    # apt-get, but for the sources' listing, would note its call and fail.
+    ((EUID == 0)) && command -v unshare >/dev/null && command -v setpriv >/dev/null || exit 77
+    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    [[ -n $codename ]] || exit 77
+    arch=arm64
+    [[ $(dpkg --print-architecture) != arm64 ]] || arch=i386
+    mkdir -p "$work_dir/apt/lists"
+    echo "deb http://archive.invalid/debian $codename main" >"$work_dir/apt/sources.list"
+    printf 'Dir::Etc::SourceList "%s";\nDir::Etc::SourceParts "%s";\nDir::State::Lists "%s";\n' \
+      "$work_dir/apt/sources.list" "$work_dir/apt/none" "$work_dir/apt/lists" >"$work_dir/apt/apt.conf"
+    printf '#!/bin/sh\ncase " $* " in *" --print-uris "*) exec /usr/bin/apt-get "$@" ;; esac\necho "$*" >>"%s"\nexit 1\n' \
+      "$work_dir/apt-calls" >"$work_dir/bin/apt-get"
+    printf '#!/bin/sh\necho "$1: not supported on this machine/kernel"\nexit 1\n' >"$work_dir/bin/arch-test"
+    printf '#!/bin/sh\nprintf "installed %%s\\n" arch-test qemu-user-static binfmt-support\n' >"$work_dir/bin/dpkg-query"
+    chmod +x "$work_dir/bin/apt-get" "$work_dir/bin/arch-test" "$work_dir/bin/dpkg-query"
+    cache=$work_dir/debian-cache
+    status=0
+    output=$(APT_CONFIG=$work_dir/apt/apt.conf QUORVANE_DEBIAN_CACHE=$cache "$tree/tools/gates/debian.sh" bookworm "$arch" 2>&1) || status=$?
+    ((status == 1)) || fail "status $status, not 1, where no $arch program runs: $output"
+    [[ $(wc -l <<<"$output") == 1 && $output == "debian-$arch: this machine runs no $arch program (\`arch-test $arch\` fails), so none of the gate ran: "* ]] ||
+      fail "not the one line that says so: $output"
+    [[ ! -e $work_dir/apt-calls ]] || fail "apt-get was called: $(cat "$work_dir/apt-calls")"
+    [[ ! -e $cache ]] || fail "it made $cache: $(find "$cache")"
     ;;
   *) fail "unknown case $case" ;;
 esac

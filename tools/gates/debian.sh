@@ -2,8 +2,12 @@
 # The gates debian13 and debian-unstable of tools/test: runs tools/test's other gates inside a
 # fresh minbase Debian system of the release given (trixie or sid), set up as on a newcomer's
 # machine (git, then the packages that tools/setup.sh installs),
-# e.g. `tools/gates/debian.sh trixie`.
-# Needs root; on a machine of that release itself it passes at once, for anyone.
+# e.g. `tools/gates/debian.sh trixie`. With an architecture after it (debian-arm64 and
+# debian-i386: `tools/gates/debian.sh bookworm arm64`), a system of that architecture, run by the
+# kernel or, where it cannot, by qemu-user through binfmt_misc, runs the gcc gate, then installs
+# the .deb that the gcc suite built and checked there, and checks that its program draws the start
+# picture; its systems are kept in RELEASE-ARCH/ (below).
+# Needs root; on a machine of that release and architecture itself it passes at once, for anyone.
 # Its apt sources are the machine's own: each URI that a deb entry of the machine's names for its
 # release (its suite, and the -updates and -security suites if it has them) serves the same suites
 # of the release built, component main.
@@ -31,6 +35,9 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 # windows gate stays out: it builds freeglut from the release's source package, and trixie's
 # freeglut sources are not on every mirror that carries its binaries.
 inner_gates=(format tidy clang asan gcc)
+# A system of another architecture runs the gcc gate alone (see the top).
+host_arch=$(dpkg --print-architecture 2>/dev/null) arch=${2:-}
+[[ -z $arch || $arch == "$host_arch" ]] || inner_gates=(gcc)
 # The lists of tools/setup.sh that the system holds: those that tools/test installs for these gates.
 system_lists=(release_packages test_packages)
 [[ " ${inner_gates[*]} " != *" windows "* ]] || system_lists+=(windows_packages)
@@ -42,12 +49,17 @@ environment=(HOME=/root USER=root LOGNAME=root TERM=dumb CI=true QUORVANE_CACHE=
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
 
 usage() {
-  echo "Usage: $0 trixie|sid" >&2
+  echo "Usage: $0 trixie|sid [ARCHITECTURE], or $0 bookworm ARCHITECTURE" >&2
   exit 2
 }
 
-release=${1:-}
+release=${1:-} arch=${arch:-$host_arch}
 case $release in
+  bookworm)
+    [[ $arch != "$host_arch" ]] || usage
+    name="Debian 12 (bookworm)"
+    suffixes=("" -updates -security)
+    ;;
   trixie)
     name="Debian 13 (trixie)"
     gate=debian13
@@ -61,6 +73,21 @@ case $release in
   *) usage ;;
 esac
 cache=$cache_top/$release
+# Another architecture: the gcc gate alone, and the package it made, installed (see the top).
+if [[ $arch != "$host_arch" ]]; then
+  [[ $arch =~ ^[a-z0-9]+$ ]] || usage
+  name+=" $arch" gate=debian-$arch cache+=-$arch after_what="the install of the package that it built"
+  after_gates='apt-get install -q -y /root/quorvane/build/test/tests/package/deb/quorvane_*.deb >/dev/null &&
+    installed=$(dpkg-query -W -f="\${Version} \${Architecture}" quorvane) && echo "Installed quorvane $installed." &&
+    { [[ $installed == *" '"$arch"'" ]] || { echo "FAIL: the package is not for '"$arch"'"; false; }; } &&
+    QUORVANE_PACKAGED_PROGRAM=/usr/bin/quorvane build/test/tests/package/packaged_viewer_tests'
+fi
+# For tools/release: QUORVANE_PACKAGE_INTO=DIR runs no gate, but builds the release preset's
+# package in the system and copies it into DIR.
+if [[ -n ${QUORVANE_PACKAGE_INTO:-} ]]; then
+  inner_gates=() after_what="the release preset's package"
+  after_gates='cmake --preset release >/dev/null && cmake --build --preset release >/dev/null && cd build/release && cpack >/dev/null'
+fi
 
 # The release's sources, one "URI SUITE" a line, from the machine's own: apt names the package
 # indexes of each deb entry it has (in every format of sources it reads), and the entries for the
@@ -85,6 +112,7 @@ system_key() {
   mkdir -p "$index/lists/partial" "$index/cache/archives/partial"
   printf 'deb %s main\n' "${sources[@]}" >"$index/sources.list"
   local apt_options=(-o "Dir::Etc::SourceList=$index/sources.list" -o "Dir::Etc::SourceParts=$index/none"
+    -o "APT::Architecture=$arch" -o "APT::Architectures=$arch"
     -o "Dir::State::Lists=$index/lists" -o "Dir::Cache=$index/cache" -o Debug::NoLocking=1
     -o APT::Sandbox::User=root -o Acquire::Languages=none)
   apt-get -q "${apt_options[@]}" update >"$index/update.log" 2>&1 || {
@@ -99,7 +127,7 @@ system_key() {
     (source "$here/tools/setup.sh" && declare -p "${system_lists[@]}" &&
       declare -f installed_names install_missing_packages)
     declare -f build_system mount_system
-    printf '%s\n' "${sources[@]}"
+    printf '%s\n' "$arch" "${sources[@]}"
     for file in "${indexes[@]}"; do /usr/lib/apt/apt-helper cat-file "$file" | sha256sum; done
   } | sha256sum | cut -c1-16
 }
@@ -120,7 +148,7 @@ build_system() {
   # mmdebstrap's temporary files (its gpghome among them) go with the run's tree.
   local entries=() source
   for source in "${sources[@]}"; do entries+=("deb $source main"); done
-  TMPDIR=$new/tmp mmdebstrap --quiet --variant=minbase --include=git "$release" "$new/root" "${entries[@]}"
+  TMPDIR=$new/tmp mmdebstrap --quiet --variant=minbase --architectures="$arch" --include=git "$release" "$new/root" "${entries[@]}"
   root=$new/root
   mount_system
   mkdir -p "$root/tmp/quorvane/tools"
@@ -221,6 +249,8 @@ inside() {
 
   root=$run/root
   mkdir "$run/upper" "$run/work" "$root"
+  # The system's root is this mount, so the gates' cases that make a mount namespace of their own
+  # (unshare --propagation, which needs the root to be a mount point) run in it as on a machine.
   mount -t overlay overlay -o "lowerdir=$system,upperdir=$run/upper,workdir=$run/work" "$root"
   mount_system
   mkdir -p "$cache/caches" "$root/var/cache/quorvane"
@@ -238,10 +268,11 @@ inside() {
   exec {archives_lock}>&-
   log_versions
 
-  echo "Running \`CI=true tools/test ${inner_gates[*]}\` in /root/quorvane, without network and without DISPLAY:"
+  echo "In /root/quorvane, without network and without DISPLAY:${inner_gates[*]:+ \`CI=true tools/test ${inner_gates[*]}\`}${after_gates:+${inner_gates[*]:+, then} $after_what}:"
   unshare --net sh -c 'ip link set lo up 2>/dev/null || true; exec "$@"' sh \
-    chroot "$root" /usr/bin/env -i "${environment[@]}" bash -c 'cd /root/quorvane && exec tools/test "$@"' tools/test \
-    "${inner_gates[@]}"
+    chroot "$root" /usr/bin/env -i "${environment[@]}" after="${after_gates:-}" \
+    bash -c 'cd /root/quorvane && { (($# == 0)) || tools/test "$@"; } && eval "$after"' tools/test "${inner_gates[@]}"
+  [[ -z ${QUORVANE_PACKAGE_INTO:-} ]] || cp "$root"/root/quorvane/build/release/quorvane_*.deb "$QUORVANE_PACKAGE_INTO/"
 }
 
 # Stops the namespace, if it runs, and removes the run's work directory.
@@ -260,7 +291,7 @@ finish() {
 
 main() {
   host_codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  if [[ $host_codename == "$release" ]]; then
+  if [[ $host_codename == "$release" && $arch == "$host_arch" ]]; then
     echo "$gate: this machine is $name itself, and its own gates prove it: nothing bootstrapped."
     exit 0
   fi
@@ -278,6 +309,12 @@ main() {
       exit 1
     }
   done
+  [[ $arch == "$host_arch" ]] ||
+    (source "$here/tools/setup.sh" && install_missing_packages "${foreign_arch_packages[@]}") || exit 1
+  if [[ $arch != "$host_arch" ]] && ! arch-test "$arch" >/dev/null 2>&1; then
+    echo "$gate: this machine runs no $arch program (\`arch-test $arch\` fails), so none of the gate ran: install tools/setup.sh's foreign_arch_packages and, where no init system did it, enable their emulators in binfmt_misc (as root: update-binfmts --enable)." >&2
+    exit 1
+  fi
 
   umask 022
   mkdir -p "$cache/archives" "$cache/runs"
@@ -308,7 +345,7 @@ main() {
   # The namespace's first process is killed when this script ends, however it ends, and with it
   # every process inside; the mounts go with the namespace.
   setpriv --pdeathsig KILL unshare --mount --pid --ipc --fork --kill-child --mount-proc --propagation private \
-    "$here/tools/gates/debian.sh" "$release" --inside "$run" &
+    "$here/tools/gates/debian.sh" "$release" "$arch" --inside "$run" &
   child=$!
   status=0
   wait "$child" || status=$?
@@ -318,4 +355,4 @@ main() {
 
 # The whole file is read before anything runs, so a checkout that changes it meanwhile does not
 # change a run.
-if [[ ${2:-} == --inside ]]; then inside "$3"; else main; fi; exit
+if [[ ${3:-} == --inside ]]; then inside "$4"; else main; fi; exit
