@@ -7,10 +7,18 @@
 #   terminate      SIGTERM to tools/test alone while the gates ignore SIGTERM too: the same
 #   hangup         SIGHUP (a closed terminal) to tools/test alone: the same
 #   killed         SIGKILL to tools/test alone: its gates die with it, and their lock is free
+#   killed-early   SIGKILL to tools/test alone at 0, 0.01, 0.05, 0.1, 0.5 and 2 s after its start,
+#                  with every exec slow (as under qemu): nothing of the run is left, however far
+#                  it got (TRIES=N tries each, 2 by default)
+#   reused-group   SIGTERM, then SIGKILL, to tools/test alone after one gate has ended and another
+#                  program, in a PID namespace of the check's own, has taken that gate's process
+#                  group number: the other program lives on, the gate still running does not
 #   second-run     a second run in the same tree waits, with one line, until the first has ended
 #   snapshot-waits tools/snapshot, which builds in build/test, waits in the same way for a run
 #   summary-last   one gate passes and one fails: the output ends with the summary of both,
 #                  naming the failed gate's log; and "Running 1 gate" for one
+#   tools-no-op    clang-format and clang-tidy that are empty files: the format and tidy gates
+#                  fail, each saying that its tool did not really run
 #   named-twice    gates named twice run once each
 #   makefile-tree  a gate's tree that an older checkout made with Makefiles is configured afresh
 #                  for the presets' Ninja; one made with Ninja is configured as it is
@@ -19,14 +27,20 @@
 #   root-gate-stopped the same, with the owner's run stopped by Ctrl-C or killed with SIGKILL: the
 #                  gate that root runs ends too
 #   tidy-cache     tools/tidy-cache on a file with a finding, as the file, its NOLINT comments and
-#                  .clang-tidy change, with its entries corrupted, and in another clone: each run
-#                  reports what clang-tidy finds in the file as it is, and replays it when it can
+#                  .clang-tidy change, with its entries' statuses turned over or their ends cut, and
+#                  in another clone: each run reports what clang-tidy finds in the file as it is,
+#                  replays it when it can, and names each damaged entry it drops
 #   debian-same-release
 #                  the Debian 13 gate, run by a user other than root on a Debian 13 machine, passes
 #   debian-bootstrap-interrupt
 #                  SIGTERM while a Debian gate bootstraps: no process, no temporary tree, and none
 #                  of mmdebstrap's temporary folders in TMPDIR, is left
 source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
+# The process numbers that the check hands out are its own in a PID namespace of its own.
+if [[ $case == reused-group && -z ${IN_PID_NAMESPACE:-} ]]; then
+  unshare --pid --fork --mount-proc true 2>/dev/null || { echo "no PID namespace for the check: skipped"; exit 77; }
+  exec unshare --pid --fork --mount-proc env IN_PID_NAMESPACE=1 "$0" "$@"
+fi
 # Root in another user's tree works where that user can reach, in the temporary directory.
 if [[ $case == root-gate* ]]; then
   ((EUID == 0)) || { echo "not root: skipped"; exit 77; }
@@ -41,11 +55,16 @@ tree=$work_dir/tree
 git init -q "$tree"
 
 # The stand-ins. STANDIN=block: start a child and wait, ignoring SIGINT (as the gates' programs
-# did, started from a script), and SIGTERM too with STANDIN_STUBBORN=1. STANDIN_FAIL=TOOL: that
-# one fails.
+# did, started from a script), and SIGTERM too with STANDIN_STUBBORN=1; STANDIN_BLOCK=TOOL: that
+# one alone does. STANDIN_FAIL=TOOL: that one fails. Each notes its process id in STANDIN_PIDS, and
+# its name and process group in NAME.groups beside it.
 cat >"$work_dir/bin/standin" <<'STANDIN'
 #!/bin/sh
+# The sample that the format check gives first is misformatted, as clang-format would say.
+case " $* " in *" --assume-filename=sample.cpp "*) echo "sample.cpp: misformatted"; exit 1 ;; esac
 echo "$$" >>"$STANDIN_PIDS"
+echo "$(basename "$0") $(cut -d' ' -f5 /proc/$$/stat)" >>"${STANDIN_PIDS%.pids}.groups"
+[ "$(basename "$0")" != "${STANDIN_BLOCK:-}" ] || STANDIN=block
 [ -z "${STANDIN_CALLS:-}" ] || echo "$(basename "$0") $*" >>"$STANDIN_CALLS"
 [ "$(basename "$0")" != "${STANDIN_FAIL:-}" ] || { echo "$(basename "$0"): failing as asked"; exit 1; }
 case ${STANDIN:-pass} in
@@ -70,7 +89,7 @@ unset CI
 # id noted earlier may by now be another program's (ids come round again on a busy machine), so
 # only a process that still has this check's STANDIN_PIDS in its environment is ended.
 runs=()
-ours() { tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -qF "STANDIN_PIDS=$work_dir/"; }
+ours() { tr '\0' '\n' 2>/dev/null <"/proc/$1/environ" | grep -qF "STANDIN_PIDS=$work_dir/"; }
 clean_up() {
   local run process
   for run in "${runs[@]}"; do
@@ -104,6 +123,18 @@ await() {
     sleep 0.1
   done
   return 1
+}
+# The processes of the run NAME that are still there: those whose environment names its STANDIN_PIDS.
+of_run() {
+  perl -e 'my $mark = "\0STANDIN_PIDS=$ARGV[0]\0";
+    for my $dir (glob "/proc/[0-9]*") {
+      next if $dir eq "/proc/$$";
+      open my $in, "<", "$dir/environ" or next;
+      my $environment = do { local $/; <$in> } // next;
+      next if index("\0$environment", $mark) < 0;
+      open $in, "<", "$dir/cmdline" or next;
+      print "${\ substr($dir, 6)} ", join(" ", split /\0/, do { local $/; <$in> } // ""), "\n";
+    }' "$work_dir/$1.pids"
 }
 pids_noted() { [[ -s $work_dir/$1.pids && $(wc -l <"$work_dir/$1.pids") -ge $2 ]]; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
@@ -160,6 +191,71 @@ case $case in
     mentions_tree() { grep -lsF -- "$tree/" /proc/[0-9]*/cmdline || true; }
     await eval '[[ -z $(mentions_tree) ]]' || fail "processes of the run are left: $(mentions_tree)"
     flock -n "$tree/build/.lock" true || fail "the build lock is still held after SIGKILL"
+    ;;
+  killed-early)
+    # setpriv, with which tools/test starts its watcher, takes 0.3 s to start, as execs do under
+    # qemu. The sleep before each kill is the moment of the fault, not a wait for an event.
+    printf '#!/bin/sh\nsleep 0.3\nexec %s "$@"\n' "$(command -v setpriv)" >"$work_dir/bin/setpriv"
+    chmod 755 "$work_dir/bin/setpriv"
+    for delay in 0 0.01 0.05 0.1 0.5 2; do
+      for try in $(seq "${TRIES:-2}"); do
+        name=kill-$delay-$try
+        STANDIN=block start "$name" format gcc
+        sleep "$delay"
+        kill -KILL "$started"
+        { wait "$started"; } 2>/dev/null || true
+        await eval '[[ -z $(of_run '"$name"') ]]' ||
+          fail "processes left after SIGKILL at $delay s (try $try): $(of_run "$name")"
+      done
+    done
+    ;;
+  reused-group)
+    for signal in TERM KILL; do
+      rm -f "$tree"/build/gates/*.seconds
+      STANDIN=pass STANDIN_BLOCK=clang-format start "$signal" format gcc
+      await test -s "$tree/build/gates/gcc.seconds" || fail "the gcc gate did not end: $(cat "$work_dir/$signal.out")"
+      group=$(awk '$1 == "ctest" { print $2 }' "$work_dir/$signal.groups")
+      [[ -n $group ]] || fail "the gcc gate's stand-ins noted no process group"
+      # Once the group has ended and tools/test has reaped its first process, another program
+      # takes that number: the next process id is set to it, in this check's namespace.
+      take_number() {
+        kill -0 -- "-$1" 2>/dev/null && return 1
+        echo "$(($1 - 1))" >/proc/sys/kernel/ns_last_pid
+        setsid sleep 600 &
+        taker=$!
+        [[ $taker == "$1" ]] && return 0
+        kill "$taker"
+        return 1
+      }
+      await take_number "$group" || fail "no process could take the number $group of the gcc gate's group"
+      await kill -0 -- "-$group" 2>/dev/null || fail "the process that took the number $group leads no group of it"
+      kill "-$signal" "$started"
+      { wait "$started"; } 2>/dev/null || true
+      await eval '[[ -z $(of_run '"$signal"') ]]' || fail "processes left after SIG$signal: $(of_run "$signal")"
+      # Not ended, and not a zombie (the check has not reaped it).
+      state=$(cat "/proc/$taker/stat" 2>/dev/null) || state=
+      [[ -n $state && ${state##*) } != Z* ]] ||
+        fail "SIG$signal to tools/test killed another program, which had taken the number $group of its ended gcc gate's group"
+      kill "$taker"
+    done
+    ;;
+  tools-no-op)
+    # clang-format and clang-tidy left empty (as a crash soon after an install can leave them),
+    # which run as empty scripts and pass whatever they are given.
+    for tool in clang-format clang-tidy; do
+      rm -f "$work_dir/bin/$tool"
+      install -m 755 /dev/null "$work_dir/bin/$tool"
+    done
+    STANDIN=pass start run format tidy
+    expect_end "$started" run
+    output=$(cat "$work_dir/run.out")
+    ((status != 0)) || fail "tools/test passed with tools that do not run: $output"
+    grep -qE '^  format +FAILED' <<<"$output" || fail "the format gate did not fail: $output"
+    grep -qE '^  tidy +FAILED' <<<"$output" || fail "the tidy gate did not fail: $output"
+    grep -qxF "clang-format: $work_dir/bin/clang-format passed a sample that is misformatted ('int  x;'), so it did not really run: reinstall it" <<<"$output" ||
+      fail "the format gate does not say that clang-format did not run: $output"
+    grep -qF "clang-tidy: $work_dir/bin/clang-tidy found no finding in a sample that has one" <<<"$output" ||
+      fail "the tidy gate does not say that clang-tidy did not run: $output"
     ;;
   named-twice)
     STANDIN=pass start run gcc format gcc format
@@ -280,23 +376,33 @@ FAILED: gcc (1 of 2)"
       [fixed]=$'int x = 1;\nint *p = nullptr;'
       [silenced]=$'int x = 1;\nint *p = 0; // NOLINT'
     )
-    # source | configuration | the line of the finding, or "clean" | how many results replayed
+    # source | configuration | the line of the finding, or "clean" | how many results replayed |
+    # whether the file's entry is named as damaged
     steps=(
-      "finding|nullptr|1|0"
-      "finding|nullptr|1|1"
-      "finding-moved|nullptr|2|0"
-      "fixed|nullptr|clean|0"
-      "fixed|nullptr|clean|1"
-      "finding-moved|nullptr|2|1"
-      "silenced|nullptr|clean|0"
-      "finding-moved|braces|clean|0"
-      "finding-moved|nullptr|2|1"
-      "corrupt|nullptr|2|0"
-      "other-tree|nullptr|2|1"
+      "finding|nullptr|1|0|"
+      "finding|nullptr|1|1|"
+      "finding-moved|nullptr|2|0|"
+      "fixed|nullptr|clean|0|"
+      "fixed|nullptr|clean|1|"
+      "finding-moved|nullptr|2|1|"
+      "silenced|nullptr|clean|0|"
+      "finding-moved|braces|clean|0|"
+      "finding-moved|nullptr|2|1|"
+      "status-flipped|nullptr|2|0|damaged"
+      "fixed|nullptr|clean|0|damaged"
+      "finding-moved|nullptr|2|1|"
+      "corrupt|nullptr|2|0|damaged"
+      "other-tree|nullptr|2|1|"
     )
     for step in "${steps[@]}"; do
-      IFS='|' read -r version config expected replayed <<<"$step"
+      IFS='|' read -r version config expected replayed damaged <<<"$step"
       case $version in
+        status-flipped)
+          # Every entry's status, in its first line, turned over (1 to 0, 0 to 1): none may be believed.
+          find "$work_dir/cache/tidy" -type f | while read -r entry; do
+            perl -pi -e 's/^(tidy-cache \d+ )([01])/$1 . (1 - $2)/e if $. == 1' "$entry"
+          done
+          ;;
         corrupt)
           # Every entry loses its last byte: none may be believed.
           find "$work_dir/cache/tidy" -type f | while read -r entry; do
@@ -326,6 +432,12 @@ FAILED: gcc (1 of 2)"
       fi
       grep -qx "tidy-cache: 1 files, $replayed of them replayed from $work_dir/cache/tidy" <<<"$output" ||
         fail "[$step] not $replayed replayed: $output"
+      named=$(grep -E "^tidy-cache: the entry $work_dir/cache/tidy/[^ ]+ for $project/a.cpp does not match its checksum: dropped" <<<"$output" || true)
+      if [[ -n $damaged ]]; then
+        [[ -n $named ]] || fail "[$step] the damaged entry is not named: $output"
+      else
+        [[ -z $named ]] || fail "[$step] a sound entry is named as damaged: $output"
+      fi
     done
     ;;
   debian-same-release)
