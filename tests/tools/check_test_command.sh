@@ -35,6 +35,14 @@
 #   debian-bootstrap-interrupt
 #                  SIGTERM while a Debian gate bootstraps: no process, no temporary tree, and none
 #                  of mmdebstrap's temporary folders in TMPDIR, is left
+#   debian-bootstrap-killed
+#                  the same with SIGKILL, which no trap sees: nothing is left once it has ended
+#   debian-kept-system
+#                  the Debian 13 gate's kept system: made once, then used; made again, in one line,
+#                  once a file of it is damaged; used as it is, in one line, without a network;
+#                  and without a network or a kept system the gate fails in one line
+#   debian-lock-wait
+#                  a second Debian gate waiting for a first that makes the system says so
 source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
 # The process numbers that the check hands out are its own in a PID namespace of its own.
 if [[ $case == reused-group && -z ${IN_PID_NAMESPACE:-} ]]; then
@@ -149,7 +157,7 @@ left_over() {
 expect_end() {
   await ended "$1" || { kill -KILL -- "-$1" 2>/dev/null; fail "tools/test is still running: $(cat "$work_dir/$2.out")"; }
   status=0
-  wait "$1" || status=$?
+  { wait "$1"; } 2>/dev/null || status=$?
 }
 expect_stopped() {
   local name=$1 signal=$2
@@ -161,6 +169,67 @@ expect_stopped() {
     fail "the output does not end saying that $signal stopped it: $output"
   grep -qE '^  gcc +stopped' <<<"$output" || fail "the summary does not show the gcc gate stopped: $output"
   grep -qF "gcc stopped: its log is $tree/build/gates/gcc.log" <<<"$output" || fail "the stopped gate's log is not named: $output"
+}
+
+# For the Debian gates: stand-ins for apt-get (the machine's own sources are a fixture naming
+# this machine's release; its update writes one package index, or, with STANDIN_APT=offline,
+# fails as apt does without a network), for mmdebstrap (STANDIN_MMDEBSTRAP=block: makes its
+# temporary gpghome in TMPDIR as mmdebstrap does, notes it in STANDIN_GPGHOME and waits; otherwise
+# makes a tiny system, one program of which dpkg's sums note) and for chroot (runs nothing). Each
+# notes its arguments in WORK_DIR/TOOL.calls. gate_processes lists what is left of the gates.
+debian_stand_ins() {
+  ((EUID == 0)) && command -v unshare >/dev/null && command -v setpriv >/dev/null || exit 77
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  [[ -n $codename ]] || exit 77
+  mkdir -p "$work_dir/apt/lists" "$work_dir/tmp"
+  echo "deb http://archive.invalid/debian $codename main" >"$work_dir/apt/sources.list"
+  printf 'Dir::Etc::SourceList "%s";\nDir::Etc::SourceParts "%s";\nDir::State::Lists "%s";\n' \
+    "$work_dir/apt/sources.list" "$work_dir/apt/none" "$work_dir/apt/lists" >"$work_dir/apt/apt.conf"
+  cat >"$work_dir/bin/apt-get" <<APT
+#!/bin/sh
+case " \$* " in *" --print-uris "*) exec /usr/bin/apt-get "\$@" ;; esac
+echo "\$*" >>"$work_dir/apt-get.calls"
+if [ "\${STANDIN_APT:-}" = offline ]; then
+  echo "Err:1 http://archive.invalid/debian trixie InRelease"
+  echo "  Temporary failure resolving 'archive.invalid'"
+  echo "E: Failed to fetch http://archive.invalid/debian/dists/trixie/InRelease  Temporary failure resolving 'archive.invalid'"
+  echo "E: Some index files failed to download. They have been ignored, or old ones used instead."
+  case " \$* " in *" --error-on=any "*) exit 100 ;; esac
+  exit 0
+fi
+for word; do
+  case \$word in Dir::State::Lists=*) echo "Package: stand-in" >"\${word#*=}/stand-in_Packages" ;; esac
+done
+APT
+  # Its processes have pids of their own namespace: they are found by their command lines.
+  cat >"$work_dir/bin/mmdebstrap" <<MMDEBSTRAP
+#!/bin/sh
+echo "\$*" >>"$work_dir/mmdebstrap.calls"
+if [ "\${STANDIN_MMDEBSTRAP:-}" = block ]; then
+  mktemp -d "\${TMPDIR:-/tmp}/mmdebstrap.gpghome.XXXXXXXXXXXX" >"\$STANDIN_GPGHOME"
+  "\$(dirname "\$0")/standin-sleep" 600 &
+  wait
+  exit 1
+fi
+for target; do :; done
+for word; do case \$word in trixie | sid) found=1 ;; *) [ -z "\${found:-}" ] || { target=\$word; break; } ;; esac; done
+mkdir -p "\$target" && cd "\$target" || exit 1
+mkdir -p proc sys dev/pts dev/shm var/cache/apt/archives etc tmp root usr/bin var/lib/dpkg/info
+printf '#!/bin/sh\necho clang-format\n' >usr/bin/clang-format
+md5sum usr/bin/clang-format >var/lib/dpkg/info/clang-format.md5sums
+MMDEBSTRAP
+  printf '#!/bin/sh\necho "$*" >>"%s/chroot.calls"\n' "$work_dir" >"$work_dir/bin/chroot"
+  chmod +x "$work_dir/bin/apt-get" "$work_dir/bin/mmdebstrap" "$work_dir/bin/chroot"
+  ln -s "$(command -v sleep)" "$work_dir/bin/standin-sleep"
+  gate_processes() {
+    perl -e 'my ($bin, $gate) = @ARGV;
+      for my $file (glob "/proc/[0-9]*/cmdline") {
+        next if $file eq "/proc/$$/cmdline";
+        open my $in, "<", $file or next;
+        my $line = do { local $/; <$in> } // next;
+        print "$file: $line\n" if $line =~ /(^|\0)\Q$bin\E\/(mmdebstrap|standin-sleep)\0|(^|\0)\Q$gate\E\0/;
+      }' "$work_dir/bin" "$tree/tools/gates/debian.sh" | tr '\0' ' '
+  }
 }
 
 case $case in
@@ -457,56 +526,103 @@ FAILED: gcc (1 of 2)"
     ((status == 0)) || fail "status $status, not 0, for a user on Debian 13: $output"
     [[ $output == "debian13: this machine is Debian 13 (trixie) itself"* ]] || fail "not the same-release line: $output"
     ;;
-  debian-bootstrap-interrupt)
-    # The Debian unstable gate stopped while it bootstraps, with stand-ins for apt-get (the
-    # machine's own sources are a fixture naming this machine's release) and for mmdebstrap,
-    # which makes its temporary gpghome in TMPDIR as mmdebstrap does and then waits.
-    ((EUID == 0)) && command -v unshare >/dev/null && command -v setpriv >/dev/null || exit 77
-    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-    [[ -n $codename ]] || exit 77
-    mkdir -p "$work_dir/apt/lists" "$work_dir/tmp"
-    echo "deb http://archive.invalid/debian $codename main" >"$work_dir/apt/sources.list"
-    printf 'Dir::Etc::SourceList "%s";\nDir::Etc::SourceParts "%s";\nDir::State::Lists "%s";\n' \
-      "$work_dir/apt/sources.list" "$work_dir/apt/none" "$work_dir/apt/lists" >"$work_dir/apt/apt.conf"
-    cat >"$work_dir/bin/apt-get" <<'APT'
-#!/bin/sh
-case " $* " in *" --print-uris "*) exec /usr/bin/apt-get "$@" ;; esac
-for word; do
-  case $word in Dir::State::Lists=*) echo "Package: stand-in" >"${word#*=}/stand-in_Packages" ;; esac
-done
-APT
-    # Its processes have pids of their own namespace: they are found by their command lines.
-    cat >"$work_dir/bin/mmdebstrap" <<'MMDEBSTRAP'
-#!/bin/sh
-mktemp -d "${TMPDIR:-/tmp}/mmdebstrap.gpghome.XXXXXXXXXXXX" >"$STANDIN_GPGHOME"
-"$(dirname "$0")/standin-sleep" 600 &
-wait
-MMDEBSTRAP
-    chmod +x "$work_dir/bin/apt-get" "$work_dir/bin/mmdebstrap"
-    ln -s "$(command -v sleep)" "$work_dir/bin/standin-sleep"
-    gate_processes() {
-      perl -e 'my ($bin, $gate) = @ARGV;
-        for my $file (glob "/proc/[0-9]*/cmdline") {
-          next if $file eq "/proc/$$/cmdline";
-          open my $in, "<", $file or next;
-          my $line = do { local $/; <$in> } // next;
-          print "$file: $line\n" if $line =~ /(^|\0)\Q$bin\E\/(mmdebstrap|standin-sleep)\0|(^|\0)\Q$gate\E\0/;
-        }' "$work_dir/bin" "$tree/tools/gates/debian.sh" | tr '\0' ' '
-    }
+  debian-bootstrap-interrupt | debian-bootstrap-killed)
+    # The Debian unstable gate stopped while it bootstraps (SIGTERM, or SIGKILL, which no trap
+    # sees), with mmdebstrap's stand-in waiting after it has made its gpghome.
+    debian_stand_ins
     cache=$work_dir/debian-cache
-    STANDIN_GPGHOME=$work_dir/gpghome APT_CONFIG=$work_dir/apt/apt.conf TMPDIR=$work_dir/tmp \
+    signal=TERM
+    [[ $case != *killed ]] || signal=KILL
+    STANDIN_MMDEBSTRAP=block STANDIN_GPGHOME=$work_dir/gpghome APT_CONFIG=$work_dir/apt/apt.conf TMPDIR=$work_dir/tmp \
       QUORVANE_DEBIAN_CACHE=$cache TOOL=gates/debian.sh start run sid
     await test -s "$work_dir/gpghome" || fail "the bootstrap did not start: $(cat "$work_dir/run.out")"
     gpghome=$(cat "$work_dir/gpghome")
     [[ -d $gpghome ]] || fail "the stand-in made no $gpghome"
-    kill -TERM "$started"
+    kill "-$signal" "$started"
     expect_end "$started" run
-    ((status != 0)) || fail "the gate ended with status 0 after SIGTERM"
-    await eval '[[ -z $(gate_processes) ]]' || fail "processes left after SIGTERM: $(gate_processes)"
-    [[ ! -e $gpghome ]] || fail "the interrupted bootstrap left $gpghome"
-    left=$(find "$work_dir/tmp" "$cache/sid" -mindepth 1 -maxdepth 1 -name 'mmdebstrap.*' -o -mindepth 1 -maxdepth 1 -name 'system.new.*')
-    [[ -z $left ]] || fail "the interrupted bootstrap left: $left"
-    [[ -z $(find "$cache/sid/runs" -mindepth 1) ]] || fail "the run's work directory is left: $(ls "$cache/sid/runs")"
+    ((status != 0)) || fail "the gate ended with status 0 after SIG$signal"
+    await eval '[[ -z $(gate_processes) ]]' || fail "processes left after SIG$signal: $(gate_processes)"
+    left() {
+      find "$work_dir/tmp" "$cache/sid" -mindepth 1 -maxdepth 1 -name 'mmdebstrap.*' -o -mindepth 1 -maxdepth 1 -name 'system.new.*'
+      find "$cache/sid/runs" -mindepth 1
+      [[ ! -e $gpghome ]] || echo "$gpghome"
+    }
+    await eval '[[ -z $(left) ]]' || fail "the bootstrap stopped by SIG$signal left: $(left)"
+    ;;
+  debian-kept-system)
+    # The Debian 13 gate's kept system, in a cache of the check's own: made once, then used as it
+    # is; made again, in one line, once a file of it differs from dpkg's sums; used as it is, in
+    # one line, when apt cannot refresh the package indexes (no network); and without a kept
+    # system and without a network, the gate fails in one line.
+    debian_stand_ins
+    [[ $codename != trixie ]] || exit 77
+    rm "$work_dir/bin/git"
+    git -C "$tree" add -A
+    git -C "$tree" -c user.name=check -c user.email=check@invalid commit -q -m fixture
+    cache=$work_dir/debian-cache
+    # Runs the gate as NAME, with apt=offline without a network, and gate_cache=DIR in another cache.
+    debian13() {
+      STANDIN_APT=${apt:-} APT_CONFIG=$work_dir/apt/apt.conf QUORVANE_DEBIAN_CACHE=${gate_cache:-$cache} TOOL=gates/debian.sh \
+        start "$1" trixie
+      expect_end "$started" "$1"
+      output=$(cat "$work_dir/$1.out")
+    }
+    expect_passed() { ((status == 0)) || fail "[$1] the gate failed: $output"; }
+    system_of() { find "$cache/trixie/systems" -mindepth 1 -maxdepth 1 -type d; }
+    debian13 first
+    expect_passed first
+    grep -q '^Making a Debian 13 (trixie) system in ' <<<"$output" || fail "[first] no system made: $output"
+    grep -q 'Acquire::http::Timeout "[0-9]*"' "$work_dir/mmdebstrap.calls" ||
+      fail "mmdebstrap was given no bound of apt's downloads: $(cat "$work_dir/mmdebstrap.calls")"
+    grep -q 'Acquire::http::Timeout=[0-9]* .*--error-on=any' "$work_dir/apt-get.calls" ||
+      fail "apt-get update was given no bound, or passes a failed fetch: $(cat "$work_dir/apt-get.calls")"
+    system=$(system_of)
+    debian13 second
+    expect_passed second
+    grep -qF "Using the Debian 13 (trixie) system $system, made " <<<"$output" || fail "[second] the kept system is not used: $output"
+    # One program of it truncated, as a crash soon after it was made can leave it.
+    : >"$system/usr/bin/clang-format"
+    debian13 damaged
+    expect_passed damaged
+    grep -qxF "debian13: the kept system $system is damaged (/usr/bin/clang-format: FAILED): making it again." <<<"$output" ||
+      fail "[damaged] the damaged system is not named: $output"
+    grep -q '^Making a Debian 13 (trixie) system in ' <<<"$output" || fail "[damaged] the system is not made again: $output"
+    [[ -s $system/usr/bin/clang-format ]] || fail "[damaged] the system made again still has an empty clang-format"
+    apt=offline debian13 offline
+    expect_passed offline
+    grep -qE "^debian13: the package indexes of Debian 13 \(trixie\) could not be refreshed \(Temporary failure resolving 'archive.invalid'\): using the kept system $system, made .*, as it is\.$" <<<"$output" ||
+      fail "[offline] no line saying that the indexes could not be refreshed: $output"
+    ! grep -q 'the same since' <<<"$output" || fail "[offline] it says that the indexes are the same: $output"
+    # Without a kept system: the indexes of an earlier fetch kept, or none.
+    rm -rf "$system" "$system.built"
+    for step in offline-no-system offline-empty; do
+      gate_cache=
+      [[ $step != offline-empty ]] || gate_cache=$work_dir/empty-cache
+      apt=offline debian13 "$step"
+      ((status != 0)) || fail "[$step] the gate passed without a system: $output"
+      [[ $output == "debian13: the Debian 13 system needs the network to be made; the other gates ran (apt: Temporary failure resolving 'archive.invalid')." ]] ||
+        fail "[$step] not the one line that the network is needed: $output"
+    done
+    ;;
+  debian-lock-wait)
+    # Two runs at once on an empty cache: the second waits for the first, which makes the system,
+    # and says so in one line.
+    debian_stand_ins
+    cache=$work_dir/debian-cache
+    STANDIN_MMDEBSTRAP=block STANDIN_GPGHOME=$work_dir/gpghome APT_CONFIG=$work_dir/apt/apt.conf \
+      QUORVANE_DEBIAN_CACHE=$cache TOOL=gates/debian.sh start first sid
+    first=$started
+    await test -s "$work_dir/gpghome" || fail "the first run's bootstrap did not start: $(cat "$work_dir/first.out")"
+    STANDIN_MMDEBSTRAP=block STANDIN_GPGHOME=$work_dir/gpghome-second APT_CONFIG=$work_dir/apt/apt.conf \
+      QUORVANE_DEBIAN_CACHE=$cache TOOL=gates/debian.sh start second sid
+    second=$started
+    await grep -qxF "Waiting for another run of the debian-unstable gate, which holds $cache/sid/lock while it makes or checks the system." \
+      "$work_dir/second.out" || fail "the second run does not say that it waits: $(cat "$work_dir/second.out")"
+    kill -TERM "$first"
+    expect_end "$first" first
+    await test -s "$work_dir/gpghome-second" || fail "the second run did not go on once the first had ended: $(cat "$work_dir/second.out")"
+    kill -TERM "$second"
+    expect_end "$second" second
     ;;
   *) fail "unknown case $case" ;;
 esac
