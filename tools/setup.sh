@@ -60,9 +60,23 @@ configure_tree() {
   cmake "$@" "${fresh[@]}"
 }
 
+# The installer's downloads are bounded: apt gives up on a mirror that has not answered within
+# 20 s (each of 2 tries), and `timeout` ends a step of apt-get that takes longer than 15 minutes.
+apt_bounds=(-o Acquire::http::Timeout=20 -o Acquire::https::Timeout=20 -o Acquire::ftp::Timeout=20
+  -o Acquire::Retries=1)
+
+# Runs apt-get with the bounds and the arguments given, its output shown and kept in file $1.
+bounded_apt_get() {
+  local log=$1 -
+  shift
+  set -o pipefail
+  DEBIAN_FRONTEND=noninteractive timeout --foreground -k 10 900 apt-get "${apt_bounds[@]}" "$@" 2>&1 | tee -a -- "$log"
+}
+
 # Installs those of the given Debian packages that are not installed: as root with apt-get,
 # non-interactively; as another user it prints the apt-get line to run as root and fails.
-# A machine that has them all installs nothing and reads no package index.
+# A machine that has them all installs nothing and reads no package index. When apt cannot
+# download them (no network, or no mirror answers) it fails with one line that says so.
 install_missing_packages() {
   local missing=() package
   local -A installed=()
@@ -76,8 +90,23 @@ install_missing_packages() {
 
   if is_root; then
     echo "Installing ${#missing[@]} missing Debian packages: ${missing[*]}" >&2
-    DEBIAN_FRONTEND=noninteractive apt-get update -q &&
-      DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    local log status=0 reason
+    log=$(mktemp) || return 1
+    { bounded_apt_get "$log" update -q && bounded_apt_get "$log" install -y -q --no-install-recommends "${missing[@]}"; } ||
+      status=$?
+    if ((status != 0)); then
+      reason=$(grep -m1 -E '^E: ' "$log" || echo "apt-get ended with status $status")
+      ((status != 124 && status != 137)) || reason="a step of apt-get did not end within 15 minutes"
+      [[ $reason != *"Failed to fetch "*"  "* ]] || reason=${reason#*Failed to fetch * }
+      reason=${reason#E: }
+      if grep -qE 'Temporary failure resolving|Could not (connect|resolve)|Network is unreachable|Connection (failed|timed out)|[Tt]imed? ?out' "$log"; then
+        echo "tools/${0##*/}: the missing Debian packages (${missing[*]}) need the network, which apt could not reach (${reason# }): run this again once it can" >&2
+      else
+        echo "tools/${0##*/}: apt-get could not install the missing Debian packages (${missing[*]}): ${reason# }" >&2
+      fi
+    fi
+    rm -f -- "$log"
+    return "$status"
   else
     echo "These Debian packages are missing. Install them as root (for example with sudo) and run this again:" >&2
     echo "  apt-get install --no-install-recommends ${missing[*]}" >&2

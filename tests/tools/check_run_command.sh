@@ -6,7 +6,9 @@
 # Usage: check_run_command.sh SOURCE_DIR WORK_DIR CASE, with CASE one of
 #   everything-installed  the machine has every package: nothing is installed, the build starts
 #   missing-as-user       a package is missing, as a user other than root: the apt-get line, failure
-#   missing-as-root       a package is missing, as root: apt-get installs just that one, then the build
+#   missing-as-root       a package is missing, as root: apt-get installs just that one, each
+#                         download bounded, then the build
+#   missing-offline       the same without a network: one line that says the network is needed
 #   held-or-provided      held packages, and the real packages behind the old names: nothing missing
 #   settings-ignored      no setting in the environment changes what root installs
 #   no-display            no display, or one that does not answer: one line, failure, no build
@@ -64,8 +66,18 @@ case $case in
     package_database -cmake
     run "$tools_run" DISPLAY="$display"
     expect_build_started "$case"
-    expected=$'update -q\ninstall -y -q --no-install-recommends cmake'
+    bounds='-o Acquire::http::Timeout=20 -o Acquire::https::Timeout=20 -o Acquire::ftp::Timeout=20 -o Acquire::Retries=1'
+    expected="$bounds update -q"$'\n'"$bounds install -y -q --no-install-recommends cmake"
     [[ $(calls apt-get) == "$expected" ]] || fail "apt-get was called as: $(calls apt-get)"
+    ;;
+  missing-offline)
+    ((EUID == 0)) || { echo "not root: skipped"; exit 77; }
+    package_database -cmake
+    run "$tools_run" DISPLAY="$display" STANDIN_APT=offline
+    ((status != 0)) || fail "tools/run went on without the missing package"
+    [[ -z $(calls cmake) ]] || fail "tools/run built without the missing package: $(calls cmake)"
+    [[ $(own_lines | tail -n1) == "tools/run: the missing Debian packages (cmake) need the network, which apt could not reach (Temporary failure resolving 'archive.invalid'): run this again once it can" ]] ||
+      fail "tools/run does not end saying that the network is needed: $stderr"
     ;;
   held-or-provided)
     # Held packages are installed; pkgconf provides pkg-config, and libglut-dev is what the old
