@@ -176,9 +176,21 @@ display_answers() {
     0) return 0 ;;
     124 | 137) echo "the X server of display ${display@Q} did not answer within $display_wait_seconds s" ;;
     127) echo "xdpyinfo (Debian package x11-utils), with which the display is asked, is not installed" ;;
-    *) echo "Xlib cannot open display ${display@Q}" ;;
+    *)
+      if [[ -n ${display%:*} && ${display%:*} != unix ]] && loopback_down; then
+        echo "Xlib cannot open display ${display@Q}, a display over TCP, and this machine's loopback interface (lo) is down, as in a network namespace of its own (unshare -n)"
+      else
+        echo "Xlib cannot open display ${display@Q}"
+      fi
+      ;;
   esac
   return 1
+}
+
+# Whether the loopback interface is down: a connection to 127.0.0.1 finds no network (where it
+# is up, the port, discard's, refuses it or answers).
+loopback_down() {
+  [[ $( (exec 3<>/dev/tcp/127.0.0.1/9) 2>&1) == *"Network is unreachable"* ]]
 }
 
 # Holds this tree's build lock, build/.lock, until the calling script and its children have ended,

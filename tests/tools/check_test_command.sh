@@ -43,6 +43,8 @@
 #                  and without a network or a kept system the gate fails in one line
 #   debian-lock-wait
 #                  a second Debian gate waiting for a first that makes the system says so
+#   wine-killed    the Wine cases' run killed outright: the server directory that Wine left in /tmp
+#                  goes once the run has ended (tests/windows/end_wine.sh --after)
 source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
 # The process numbers that the check hands out are its own in a PID namespace of its own.
 if [[ $case == reused-group && -z ${IN_PID_NAMESPACE:-} ]]; then
@@ -623,6 +625,24 @@ FAILED: gcc (1 of 2)"
     await test -s "$work_dir/gpghome-second" || fail "the second run did not go on once the first had ended: $(cat "$work_dir/second.out")"
     kill -TERM "$second"
     expect_end "$second" second
+    ;;
+  wine-killed)
+    # The Wine cases' run (a stand-in process) killed outright: the server directory that Wine
+    # made in /tmp for the prefix stays while the run lives, and goes once it has ended. Wine's
+    # server is a stand-in.
+    printf '#!/bin/sh\nexit 0\n' >"$work_dir/bin/wineserver"
+    chmod 755 "$work_dir/bin/wineserver"
+    mkdir "$work_dir/prefix"
+    outside=$(mktemp -d /tmp/wine-XXXXXX)
+    server=$outside/$(printf 'server-%x-%x' "0x$(stat -c %D "$work_dir/prefix")" "$(stat -c %i "$work_dir/prefix")")
+    mkdir "$server"
+    sleep 600 &
+    cases_run=$!
+    "$source_dir/tests/windows/end_wine.sh" --after "$cases_run" "$work_dir/prefix" ||
+      fail "end_wine.sh --after failed"
+    [[ -d $server ]] || fail "the server directory went while the run of the cases lived"
+    kill -KILL "$cases_run"
+    await test ! -e "$outside" || fail "the killed run's server directory is left: $(find "$outside")"
     ;;
   *) fail "unknown case $case" ;;
 esac
