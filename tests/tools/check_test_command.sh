@@ -17,6 +17,7 @@
 #   snapshot-waits tools/snapshot, which builds in build/test, waits in the same way for a run
 #   summary-last   one gate passes and one fails: the output ends with the summary of both,
 #                  naming the failed gate's log; and "Running 1 gate" for one
+#   no-space       a gate that stops for lack of space: the summary says where there is none left
 #   tools-no-op    clang-format and clang-tidy that are empty files: the format and tidy gates
 #                  fail, each saying that its tool did not really run
 #   named-twice    gates named twice run once each
@@ -66,7 +67,7 @@ git init -q "$tree"
 
 # The stand-ins. STANDIN=block: start a child and wait, ignoring SIGINT (as the gates' programs
 # did, started from a script), and SIGTERM too with STANDIN_STUBBORN=1; STANDIN_BLOCK=TOOL: that
-# one alone does. STANDIN_FAIL=TOOL: that one fails. Each notes its process id in STANDIN_PIDS, and
+# one alone does. STANDIN_FAIL=TOOL: that one fails, saying STANDIN_FAIL_SAYS if it is set. Each notes its process id in STANDIN_PIDS, and
 # its name and process group in NAME.groups beside it.
 cat >"$work_dir/bin/standin" <<'STANDIN'
 #!/bin/sh
@@ -76,7 +77,7 @@ echo "$$" >>"$STANDIN_PIDS"
 echo "$(basename "$0") $(cut -d' ' -f5 /proc/$$/stat)" >>"${STANDIN_PIDS%.pids}.groups"
 [ "$(basename "$0")" != "${STANDIN_BLOCK:-}" ] || STANDIN=block
 [ -z "${STANDIN_CALLS:-}" ] || echo "$(basename "$0") $*" >>"$STANDIN_CALLS"
-[ "$(basename "$0")" != "${STANDIN_FAIL:-}" ] || { echo "$(basename "$0"): failing as asked"; exit 1; }
+[ "$(basename "$0")" != "${STANDIN_FAIL:-}" ] || { echo "$(basename "$0"): ${STANDIN_FAIL_SAYS:-failing as asked}"; exit 1; }
 case ${STANDIN:-pass} in
   block)
     trap '' INT
@@ -309,6 +310,19 @@ case $case in
         fail "SIG$signal to tools/test killed another program, which had taken the number $group of its ended gcc gate's group"
       kill "$taker"
     done
+    ;;
+  no-space)
+    # A gate whose build stops for lack of space, as a compiler says it: the summary names the
+    # file system.
+    mkdir -p "$work_dir/full/obj"
+    STANDIN=pass STANDIN_FAIL=ctest STANDIN_FAIL_SAYS="error writing to $work_dir/full/obj/a.o: No space left on device" \
+      start run gcc
+    expect_end "$started" run
+    output=$(cat "$work_dir/run.out")
+    ((status != 0)) || fail "tools/test passed with a failed gate: $output"
+    mount_point=$(df -P "$work_dir/full/obj" | awk 'NR == 2 { print $6 }')
+    grep -qxF "gcc FAILED: its log is $tree/build/gates/gcc.log; no space left on $mount_point" <<<"$output" ||
+      fail "the summary does not say that there is no space left on $mount_point: $output"
     ;;
   tools-no-op)
     # clang-format and clang-tidy left empty (as a crash soon after an install can leave them),
