@@ -61,16 +61,20 @@ configure_tree() {
 }
 
 # The installer's downloads are bounded: apt gives up on a mirror that has not answered within
-# 20 s (each of 2 tries), and `timeout` ends a step of apt-get that takes longer than 15 minutes.
-apt_bounds=(-o Acquire::http::Timeout=20 -o Acquire::https::Timeout=20 -o Acquire::ftp::Timeout=20
+# 15 s (each of 2 tries), and `timeout` ends the fetch of the package indexes after 2 minutes (a
+# mirror that accepts and never answers would hold each index for a minute) and the install after
+# 15.
+apt_bounds=(-o Acquire::http::Timeout=15 -o Acquire::https::Timeout=15 -o Acquire::ftp::Timeout=15
   -o Acquire::Retries=1)
 
-# Runs apt-get with the bounds and the arguments given, its output shown and kept in file $1.
+# Runs apt-get for at most $2 seconds with the bounds and the arguments given, its output shown
+# and kept in file $1.
 bounded_apt_get() {
-  local log=$1 -
-  shift
+  local log=$1 seconds=$2 -
+  shift 2
   set -o pipefail
-  DEBIAN_FRONTEND=noninteractive timeout --foreground -k 10 900 apt-get "${apt_bounds[@]}" "$@" 2>&1 | tee -a -- "$log"
+  DEBIAN_FRONTEND=noninteractive timeout --foreground -k 10 "$seconds" apt-get "${apt_bounds[@]}" "$@" 2>&1 |
+    tee -a -- "$log"
 }
 
 # Installs those of the given Debian packages that are not installed: as root with apt-get,
@@ -92,11 +96,11 @@ install_missing_packages() {
     echo "Installing ${#missing[@]} missing Debian packages: ${missing[*]}" >&2
     local log status=0 reason
     log=$(mktemp) || return 1
-    { bounded_apt_get "$log" update -q && bounded_apt_get "$log" install -y -q --no-install-recommends "${missing[@]}"; } ||
-      status=$?
+    { bounded_apt_get "$log" 120 update -q &&
+      bounded_apt_get "$log" 900 install -y -q --no-install-recommends "${missing[@]}"; } || status=$?
     if ((status != 0)); then
       reason=$(grep -m1 -E '^E: ' "$log" || echo "apt-get ended with status $status")
-      ((status != 124 && status != 137)) || reason="a step of apt-get did not end within 15 minutes"
+      ((status != 124 && status != 137)) || reason="apt-get did not end within its bound: no answer"
       [[ $reason != *"Failed to fetch "*"  "* ]] || reason=${reason#*Failed to fetch * }
       reason=${reason#E: }
       if grep -qE 'Temporary failure resolving|Could not (connect|resolve)|Network is unreachable|Connection (failed|timed out)|[Tt]imed? ?out' "$log"; then

@@ -69,7 +69,7 @@ case $case in
     package_database -cmake
     run "$tools_run" DISPLAY="$display"
     expect_build_started "$case"
-    bounds='-o Acquire::http::Timeout=20 -o Acquire::https::Timeout=20 -o Acquire::ftp::Timeout=20 -o Acquire::Retries=1'
+    bounds='-o Acquire::http::Timeout=15 -o Acquire::https::Timeout=15 -o Acquire::ftp::Timeout=15 -o Acquire::Retries=1'
     expected="$bounds update -q"$'\n'"$bounds install -y -q --no-install-recommends cmake"
     [[ $(calls apt-get) == "$expected" ]] || fail "apt-get was called as: $(calls apt-get)"
     ;;

@@ -84,19 +84,21 @@ release_sources() {
 }
 
 # Every download is bounded: apt gives up on a mirror that does not answer within
-# apt_seconds (each try; apt_tries tries), and `timeout` ends a whole step that takes longer than
-# step_seconds.
-apt_seconds=20 apt_tries=2 step_seconds=900
+# apt_seconds (each try; apt_tries tries; for each index apt tries two files), and `timeout` ends
+# the fetch of the indexes after index_seconds (a mirror that accepts and never answers: 3 suites,
+# 2 files, 2 tries of 15 s would take 180 s) and the making of a system after step_seconds.
+apt_seconds=15 apt_tries=2 index_seconds=120 step_seconds=900
 apt_bounds=(-o "Acquire::http::Timeout=$apt_seconds" -o "Acquire::https::Timeout=$apt_seconds"
   -o "Acquire::ftp::Timeout=$apt_seconds" -o "Acquire::Retries=$((apt_tries - 1))")
 
-# Why apt could not fetch, in a few words, from its log ($1): the cause of its first error.
+# Why apt could not fetch, in a few words, from its log ($1): the cause of its first error, or,
+# with none, that the step's bound ($2 seconds) ended it.
 apt_failure() {
   local line
   line=$(grep -m1 '^E: ' "$1" || grep -m1 -E '^(W|Err):' "$1" || true)
   [[ $line != *"Failed to fetch "*"  "* ]] || line=${line#*Failed to fetch * }
   line=${line#E: }
-  [[ -n $line ]] || line="no answer within $step_seconds s"
+  [[ -n $line ]] || line="no answer within $2 s"
   echo "${line# }"
 }
 
@@ -119,8 +121,8 @@ system_key() {
     -o "Dir::State::Lists=$index/lists" -o "Dir::Cache=$index/cache" -o Debug::NoLocking=1
     -o APT::Sandbox::User=root -o Acquire::Languages=none)
   rm -f "$index/refresh-failed"
-  timeout --foreground -k 10 "$step_seconds" apt-get -q "${apt_options[@]}" "${apt_bounds[@]}" update --error-on=any \
-    >"$index/update.log" 2>&1 || apt_failure "$index/update.log" >"$index/refresh-failed"
+  timeout --foreground -k 10 "$index_seconds" apt-get -q "${apt_options[@]}" "${apt_bounds[@]}" update --error-on=any \
+    >"$index/update.log" 2>&1 || apt_failure "$index/update.log" "$index_seconds" >"$index/refresh-failed"
   local indexes=()
   mapfile -t indexes < <(find "$index/lists" -maxdepth 1 -type f -name '*_Packages*' | sort)
   if ((${#indexes[@]} == 0)); then
