@@ -65,9 +65,27 @@ configure_tree() {
   cmake "$@" "${fresh[@]}"
 }
 
+# The installer's downloads are bounded: apt gives up on a mirror that has not answered within
+# 15 s (each of 2 tries), and `timeout` ends the fetch of the package indexes after 2 minutes (a
+# mirror that accepts and never answers would hold each index for a minute) and the install after
+# 15.
+apt_bounds=(-o Acquire::http::Timeout=15 -o Acquire::https::Timeout=15 -o Acquire::ftp::Timeout=15
+  -o Acquire::Retries=1)
+
+# Runs apt-get for at most $2 seconds with the bounds and the arguments given, its output shown
+# and kept in file $1.
+bounded_apt_get() {
+  local log=$1 seconds=$2 -
+  shift 2
+  set -o pipefail
+  DEBIAN_FRONTEND=noninteractive timeout --foreground -k 10 "$seconds" apt-get "${apt_bounds[@]}" "$@" 2>&1 |
+    tee -a -- "$log"
+}
+
 # Installs those of the given Debian packages that are not installed: as root with apt-get,
 # non-interactively; as another user it prints the apt-get line to run as root and fails.
-# A machine that has them all installs nothing and reads no package index.
+# A machine that has them all installs nothing and reads no package index. When apt cannot
+# download them (no network, or no mirror answers) it fails with one line that says so.
 install_missing_packages() {
   local missing=() package
   local -A installed=()
@@ -81,8 +99,23 @@ install_missing_packages() {
 
   if is_root; then
     echo "Installing ${#missing[@]} missing Debian packages: ${missing[*]}" >&2
-    DEBIAN_FRONTEND=noninteractive apt-get update -q &&
-      DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    local log status=0 reason
+    log=$(mktemp) || return 1
+    { bounded_apt_get "$log" 120 update -q &&
+      bounded_apt_get "$log" 900 install -y -q --no-install-recommends "${missing[@]}"; } || status=$?
+    if ((status != 0)); then
+      reason=$(grep -m1 -E '^E: ' "$log" || echo "apt-get ended with status $status")
+      ((status != 124 && status != 137)) || reason="apt-get did not end within its bound: no answer"
+      [[ $reason != *"Failed to fetch "*"  "* ]] || reason=${reason#*Failed to fetch * }
+      reason=${reason#E: }
+      if grep -qE 'Temporary failure resolving|Could not (connect|resolve)|Network is unreachable|Connection (failed|timed out)|[Tt]imed? ?out' "$log"; then
+        echo "tools/${0##*/}: the missing Debian packages (${missing[*]}) need the network, which apt could not reach (${reason# }): run this again once it can" >&2
+      else
+        echo "tools/${0##*/}: apt-get could not install the missing Debian packages (${missing[*]}): ${reason# }" >&2
+      fi
+    fi
+    rm -f -- "$log"
+    return "$status"
   else
     echo "These Debian packages are missing. Install them as root (for example with sudo) and run this again:" >&2
     echo "  apt-get install --no-install-recommends ${missing[*]}" >&2
@@ -152,9 +185,21 @@ display_answers() {
     0) return 0 ;;
     124 | 137) echo "the X server of display ${display@Q} did not answer within $display_wait_seconds s" ;;
     127) echo "xdpyinfo (Debian package x11-utils), with which the display is asked, is not installed" ;;
-    *) echo "Xlib cannot open display ${display@Q}" ;;
+    *)
+      if [[ -n ${display%:*} && ${display%:*} != unix ]] && loopback_down; then
+        echo "Xlib cannot open display ${display@Q}, a display over TCP, and this machine's loopback interface (lo) is down, as in a network namespace of its own (unshare -n)"
+      else
+        echo "Xlib cannot open display ${display@Q}"
+      fi
+      ;;
   esac
   return 1
+}
+
+# Whether the loopback interface is down: a connection to 127.0.0.1 finds no network (where it
+# is up, the port, discard's, refuses it or answers).
+loopback_down() {
+  [[ $( (exec 3<>/dev/tcp/127.0.0.1/9) 2>&1) == *"Network is unreachable"* ]]
 }
 
 # Holds this tree's build lock, build/.lock, until the calling script and its children have ended,

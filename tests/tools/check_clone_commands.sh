@@ -24,6 +24,9 @@
 #                staged or removed file, a new one) refuses in one line, and builds nothing
 #   release-not-root       tools/release run by a user other than root, or by root in another user's
 #                clone, refuses in one line, and builds nothing
+#   freeglut-offline       without a network (a network namespace of its own), with the machine's
+#                own apt sources: it ends at once, saying in its last line that the network is needed
+#   freeglut-no-space      its cache on a 1 MB file system: it says in one line that there is no space
 source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
 source "$(dirname -- "$(readlink -f -- "$0")")/stand_ins.sh"
 
@@ -267,6 +270,28 @@ EOF
     step="root in another user's clone"
     chown -R nobody: "$clone"
     expect_release_refused "the clone belongs to nobody"
+    ;;
+  freeglut-offline)
+    command -v unshare >/dev/null && unshare -n true 2>/dev/null || exit 77
+    # apt-get names the machine's own archives.
+    printf '#!/bin/sh\nexec /usr/bin/apt-get "$@"\n' >"$work_dir/bin/apt-get"
+    status=0
+    stderr=$(unshare -n env "${no_cache_named[@]}" QUORVANE_CACHE="$work_dir/cache" "$freeglut" 2>&1 >/dev/null) ||
+      status=$?
+    ((status == 1)) || fail "status $status, not 1, without a network: $stderr"
+    [[ $(tail -n1 <<<"$stderr") == "freeglut-for-windows: the Windows gate's freeglut needs the network to be built the first time, and no archive of the machine's apt sources ("*") could be reached (apt: "*"); the other gates ran" ]] ||
+      fail "the last line does not say that the network is needed: $stderr"
+    [[ -z $(work_dirs) ]] || fail "it left: $(work_dirs)"
+    ;;
+  freeglut-no-space)
+    command -v unshare >/dev/null || exit 77
+    mkdir "$work_dir/small"
+    status=0
+    stderr=$(unshare -m sh -c 'mount -t tmpfs -o size=1m tmpfs "$1" && shift && exec env "$@"' sh "$work_dir/small" \
+      "${no_cache_named[@]}" QUORVANE_CACHE="$work_dir/small/cache" "$freeglut" 2>&1 >/dev/null) || status=$?
+    ((status == 1)) || fail "status $status, not 1, with no room: $stderr"
+    [[ $stderr == "freeglut-for-windows: no space left on $work_dir/small/cache/freeglut-windows: freeglut's build needs about "*" MB there, and "*" kB are free; make room, or set QUORVANE_CACHE to a directory with room" ]] ||
+      fail "not the one line that there is no space: $stderr"
     ;;
   *) fail "no case $case" ;;
 esac

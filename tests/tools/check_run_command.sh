@@ -6,11 +6,16 @@
 # Usage: check_run_command.sh SOURCE_DIR WORK_DIR CASE, with CASE one of
 #   everything-installed  the machine has every package: nothing is installed, the build starts
 #   missing-as-user       a package is missing, as a user other than root: the apt-get line, failure
-#   missing-as-root       a package is missing, as root: apt-get installs just that one, then the build
+#   missing-as-root       a package is missing, as root: apt-get installs just that one, each
+#                         download bounded, then the build
+#   missing-offline       the same without a network: one line that says the network is needed
 #   held-or-provided      held packages, and the real packages behind the old names: nothing missing
 #   settings-ignored      no setting in the environment changes what root installs
 #   no-display            no display, or one that does not answer: one line, failure, no build
 #   display-names         the display names that Xlib opens start the build, the others one line
+#                         (with the loopback down, the TCP names are refused in one line naming it)
+#   loopback-down         with the loopback down, a TCP display name is refused in one line that
+#                         says so, and the display's socket still starts the build
 #   build-only            --build-only builds without a display and starts nothing
 #   named-twice           a missing package that two lists name is in the apt-get line once
 #   build-lock            while another command holds the tree's build lock, it waits with one line
@@ -64,8 +69,18 @@ case $case in
     package_database -cmake
     run "$tools_run" DISPLAY="$display"
     expect_build_started "$case"
-    expected=$'update -q\ninstall -y -q --no-install-recommends cmake'
+    bounds='-o Acquire::http::Timeout=15 -o Acquire::https::Timeout=15 -o Acquire::ftp::Timeout=15 -o Acquire::Retries=1'
+    expected="$bounds update -q"$'\n'"$bounds install -y -q --no-install-recommends cmake"
     [[ $(calls apt-get) == "$expected" ]] || fail "apt-get was called as: $(calls apt-get)"
+    ;;
+  missing-offline)
+    ((EUID == 0)) || { echo "not root: skipped"; exit 77; }
+    package_database -cmake
+    run "$tools_run" DISPLAY="$display" STANDIN_APT=offline
+    ((status != 0)) || fail "tools/run went on without the missing package"
+    [[ -z $(calls cmake) ]] || fail "tools/run built without the missing package: $(calls cmake)"
+    [[ $(own_lines | tail -n1) == "tools/run: the missing Debian packages (cmake) need the network, which apt could not reach (Temporary failure resolving 'archive.invalid'): run this again once it can" ]] ||
+      fail "tools/run does not end saying that the network is needed: $stderr"
     ;;
   held-or-provided)
     # Held packages are installed; pkgconf provides pkg-config, and libglut-dev is what the old
@@ -122,9 +137,16 @@ case $case in
     # (unix:N is left out: Debian 12's libxcb opens it on the socket, Debian 13's does not, and
     # tools/run follows the machine's own.)
     accepted=(":$n" ":0$n" ":$n.0" "localhost:$n" "[::1]:$n" "::1:$n")
+    # With the loopback down (a network namespace of its own), the names over TCP are refused.
+    lo_down=false
+    [[ $( (exec 3<>/dev/tcp/127.0.0.1/9) 2>&1) != *"Network is unreachable"* ]] || lo_down=true
     for name in "${accepted[@]}"; do
       run "$tools_run" DISPLAY=:0.99 -- -display "$name"
-      expect_build_started "-display $name"
+      if $lo_down && [[ -n ${name%:*} ]]; then
+        expect_refused_in_one_line "-display $name with the loopback down"
+      else
+        expect_build_started "-display $name"
+      fi
     done
     run "$tools_run" DISPLAY="$display" -- -display ''
     expect_build_started "-display '' with DISPLAY set"
@@ -142,6 +164,23 @@ case $case in
     expect_refused_in_one_line "-display with no name"
     run "$tools_run" DISPLAY=":$n.5" LC_ALL=xx_YY.UTF-8
     expect_refused_in_one_line "a locale that is not installed"
+    ;;
+  loopback-down)
+    # In a network namespace of its own, whose loopback is down: the TCP names of a display that
+    # listens on TCP are refused, the line naming the loopback; the display's socket still opens.
+    command -v unshare >/dev/null && unshare -n true 2>/dev/null || exit 77
+    kill "$xvfb"
+    start_xvfb -listen tcp
+    printf '#!/bin/sh\nexec unshare -n "%s" "$@"\n' "$tools_run" >"$work_dir/bin/offline-run"
+    chmod 755 "$work_dir/bin/offline-run"
+    for name in "localhost:$display_number" "[::1]:$display_number"; do
+      run "$work_dir/bin/offline-run" DISPLAY=:0.99 -- -display "$name"
+      expect_refused_in_one_line "-display $name"
+      grep -qF "Xlib cannot open display ${name@Q}, a display over TCP, and this machine's loopback interface (lo) is down" <<<"$stderr" ||
+        fail "[-display $name] the line does not say that the loopback is down: $stderr"
+    done
+    run "$work_dir/bin/offline-run" DISPLAY="$display"
+    expect_build_started "$display without a network"
     ;;
   build-only)
     run "$tools_run" -u DISPLAY -- --build-only

@@ -7,10 +7,19 @@
 #   terminate      SIGTERM to tools/test alone while the gates ignore SIGTERM too: the same
 #   hangup         SIGHUP (a closed terminal) to tools/test alone: the same
 #   killed         SIGKILL to tools/test alone: its gates die with it, and their lock is free
+#   killed-early   SIGKILL to tools/test alone at 0, 0.01, 0.05, 0.1, 0.5 and 2 s after its start,
+#                  with every exec slow (as under qemu): nothing of the run is left, however far
+#                  it got (TRIES=N tries each, 2 by default)
+#   reused-group   SIGTERM, then SIGKILL, to tools/test alone after one gate has ended and another
+#                  program, in a PID namespace of the check's own, has taken that gate's process
+#                  group number: the other program lives on, the gate still running does not
 #   second-run     a second run in the same tree waits, with one line, until the first has ended
 #   snapshot-waits tools/snapshot, which builds in build/test, waits in the same way for a run
 #   summary-last   one gate passes and one fails: the output ends with the summary of both,
 #                  naming the failed gate's log; and "Running 1 gate" for one
+#   no-space       a gate that stops for lack of space: the summary says where there is none left
+#   tools-no-op    clang-format and clang-tidy that are empty files: the format and tidy gates
+#                  fail, each saying that its tool did not really run
 #   named-twice    gates named twice run once each
 #   makefile-tree  a gate's tree that an older checkout made with Makefiles is configured afresh
 #                  for the presets' Ninja; one made with Ninja is configured as it is
@@ -19,8 +28,9 @@
 #   root-gate-stopped the same, with the owner's run stopped by Ctrl-C or killed with SIGKILL: the
 #                  gate that root runs ends too
 #   tidy-cache     tools/tidy-cache on a file with a finding, as the file, its NOLINT comments and
-#                  .clang-tidy change, with its entries corrupted, and in another clone: each run
-#                  reports what clang-tidy finds in the file as it is, and replays it when it can
+#                  .clang-tidy change, with its entries' statuses turned over or their ends cut, and
+#                  in another clone: each run reports what clang-tidy finds in the file as it is,
+#                  replays it when it can, and names each damaged entry it drops
 #   debian-same-release
 #                  the Debian 13 gate, run by a user other than root on a Debian 13 machine, passes
 #   debian-bootstrap-interrupt
@@ -29,7 +39,22 @@
 #   debian-no-emulator
 #                  a gate of another architecture on a machine that runs none of its programs:
 #                  it fails in one line that says so, and fetches and makes nothing
+#   debian-bootstrap-killed
+#                  the same with SIGKILL, which no trap sees: nothing is left once it has ended
+#   debian-kept-system
+#                  the Debian 13 gate's kept system: made once, then used; made again, in one line,
+#                  once a file of it is damaged; used as it is, in one line, without a network;
+#                  and without a network or a kept system the gate fails in one line
+#   debian-lock-wait
+#                  a second Debian gate waiting for a first that makes the system says so
+#   wine-killed    the Wine cases' run killed outright: the server directory that Wine left in /tmp
+#                  goes once the run has ended (tests/windows/end_wine.sh --after)
 source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
+# The process numbers that the check hands out are its own in a PID namespace of its own.
+if [[ $case == reused-group && -z ${IN_PID_NAMESPACE:-} ]]; then
+  unshare --pid --fork --mount-proc true 2>/dev/null || { echo "no PID namespace for the check: skipped"; exit 77; }
+  exec unshare --pid --fork --mount-proc env IN_PID_NAMESPACE=1 "$0" "$@"
+fi
 # Root in another user's tree works where that user can reach, in the temporary directory.
 if [[ $case == root-gate* ]]; then
   ((EUID == 0)) || { echo "not root: skipped"; exit 77; }
@@ -44,13 +69,18 @@ tree=$work_dir/tree
 git init -q "$tree"
 
 # The stand-ins. STANDIN=block: start a child and wait, ignoring SIGINT (as the gates' programs
-# did, started from a script), and SIGTERM too with STANDIN_STUBBORN=1. STANDIN_FAIL=TOOL: that
-# one fails.
+# did, started from a script), and SIGTERM too with STANDIN_STUBBORN=1; STANDIN_BLOCK=TOOL: that
+# one alone does. STANDIN_FAIL=TOOL: that one fails, saying STANDIN_FAIL_SAYS if it is set. Each notes its process id in STANDIN_PIDS, and
+# its name and process group in NAME.groups beside it.
 cat >"$work_dir/bin/standin" <<'STANDIN'
 #!/bin/sh
+# The sample that the format check gives first is misformatted, as clang-format would say.
+case " $* " in *" --assume-filename=sample.cpp "*) echo "sample.cpp: misformatted"; exit 1 ;; esac
 echo "$$" >>"$STANDIN_PIDS"
+echo "$(basename "$0") $(cut -d' ' -f5 /proc/$$/stat)" >>"${STANDIN_PIDS%.pids}.groups"
+[ "$(basename "$0")" != "${STANDIN_BLOCK:-}" ] || STANDIN=block
 [ -z "${STANDIN_CALLS:-}" ] || echo "$(basename "$0") $*" >>"$STANDIN_CALLS"
-[ "$(basename "$0")" != "${STANDIN_FAIL:-}" ] || { echo "$(basename "$0"): failing as asked"; exit 1; }
+[ "$(basename "$0")" != "${STANDIN_FAIL:-}" ] || { echo "$(basename "$0"): ${STANDIN_FAIL_SAYS:-failing as asked}"; exit 1; }
 case ${STANDIN:-pass} in
   block)
     trap '' INT
@@ -73,7 +103,7 @@ unset CI
 # id noted earlier may by now be another program's (ids come round again on a busy machine), so
 # only a process that still has this check's STANDIN_PIDS in its environment is ended.
 runs=()
-ours() { tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -qF "STANDIN_PIDS=$work_dir/"; }
+ours() { tr '\0' '\n' 2>/dev/null <"/proc/$1/environ" | grep -qF "STANDIN_PIDS=$work_dir/"; }
 clean_up() {
   local run process
   for run in "${runs[@]}"; do
@@ -108,6 +138,18 @@ await() {
   done
   return 1
 }
+# The processes of the run NAME that are still there: those whose environment names its STANDIN_PIDS.
+of_run() {
+  perl -e 'my $mark = "\0STANDIN_PIDS=$ARGV[0]\0";
+    for my $dir (glob "/proc/[0-9]*") {
+      next if $dir eq "/proc/$$";
+      open my $in, "<", "$dir/environ" or next;
+      my $environment = do { local $/; <$in> } // next;
+      next if index("\0$environment", $mark) < 0;
+      open $in, "<", "$dir/cmdline" or next;
+      print "${\ substr($dir, 6)} ", join(" ", split /\0/, do { local $/; <$in> } // ""), "\n";
+    }' "$work_dir/$1.pids"
+}
 pids_noted() { [[ -s $work_dir/$1.pids && $(wc -l <"$work_dir/$1.pids") -ge $2 ]]; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 # The stand-ins' processes that are still there.
@@ -121,7 +163,7 @@ left_over() {
 expect_end() {
   await ended "$1" || { kill -KILL -- "-$1" 2>/dev/null; fail "tools/test is still running: $(cat "$work_dir/$2.out")"; }
   status=0
-  wait "$1" || status=$?
+  { wait "$1"; } 2>/dev/null || status=$?
 }
 expect_stopped() {
   local name=$1 signal=$2
@@ -133,6 +175,67 @@ expect_stopped() {
     fail "the output does not end saying that $signal stopped it: $output"
   grep -qE '^  gcc +stopped' <<<"$output" || fail "the summary does not show the gcc gate stopped: $output"
   grep -qF "gcc stopped: its log is $tree/build/gates/gcc.log" <<<"$output" || fail "the stopped gate's log is not named: $output"
+}
+
+# For the Debian gates: stand-ins for apt-get (the machine's own sources are a fixture naming
+# this machine's release; its update writes one package index, or, with STANDIN_APT=offline,
+# fails as apt does without a network), for mmdebstrap (STANDIN_MMDEBSTRAP=block: makes its
+# temporary gpghome in TMPDIR as mmdebstrap does, notes it in STANDIN_GPGHOME and waits; otherwise
+# makes a tiny system, one program of which dpkg's sums note) and for chroot (runs nothing). Each
+# notes its arguments in WORK_DIR/TOOL.calls. gate_processes lists what is left of the gates.
+debian_stand_ins() {
+  ((EUID == 0)) && command -v unshare >/dev/null && command -v setpriv >/dev/null || exit 77
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  [[ -n $codename ]] || exit 77
+  mkdir -p "$work_dir/apt/lists" "$work_dir/tmp"
+  echo "deb http://archive.invalid/debian $codename main" >"$work_dir/apt/sources.list"
+  printf 'Dir::Etc::SourceList "%s";\nDir::Etc::SourceParts "%s";\nDir::State::Lists "%s";\n' \
+    "$work_dir/apt/sources.list" "$work_dir/apt/none" "$work_dir/apt/lists" >"$work_dir/apt/apt.conf"
+  cat >"$work_dir/bin/apt-get" <<APT
+#!/bin/sh
+case " \$* " in *" --print-uris "*) exec /usr/bin/apt-get "\$@" ;; esac
+echo "\$*" >>"$work_dir/apt-get.calls"
+if [ "\${STANDIN_APT:-}" = offline ]; then
+  echo "Err:1 http://archive.invalid/debian trixie InRelease"
+  echo "  Temporary failure resolving 'archive.invalid'"
+  echo "E: Failed to fetch http://archive.invalid/debian/dists/trixie/InRelease  Temporary failure resolving 'archive.invalid'"
+  echo "E: Some index files failed to download. They have been ignored, or old ones used instead."
+  case " \$* " in *" --error-on=any "*) exit 100 ;; esac
+  exit 0
+fi
+for word; do
+  case \$word in Dir::State::Lists=*) echo "Package: stand-in" >"\${word#*=}/stand-in_Packages" ;; esac
+done
+APT
+  # Its processes have pids of their own namespace: they are found by their command lines.
+  cat >"$work_dir/bin/mmdebstrap" <<MMDEBSTRAP
+#!/bin/sh
+echo "\$*" >>"$work_dir/mmdebstrap.calls"
+if [ "\${STANDIN_MMDEBSTRAP:-}" = block ]; then
+  mktemp -d "\${TMPDIR:-/tmp}/mmdebstrap.gpghome.XXXXXXXXXXXX" >"\$STANDIN_GPGHOME"
+  "\$(dirname "\$0")/standin-sleep" 600 &
+  wait
+  exit 1
+fi
+for target; do :; done
+for word; do case \$word in trixie | sid) found=1 ;; *) [ -z "\${found:-}" ] || { target=\$word; break; } ;; esac; done
+mkdir -p "\$target" && cd "\$target" || exit 1
+mkdir -p proc sys dev/pts dev/shm var/cache/apt/archives etc tmp root usr/bin var/lib/dpkg/info
+printf '#!/bin/sh\necho clang-format\n' >usr/bin/clang-format
+md5sum usr/bin/clang-format >var/lib/dpkg/info/clang-format.md5sums
+MMDEBSTRAP
+  printf '#!/bin/sh\necho "$*" >>"%s/chroot.calls"\n' "$work_dir" >"$work_dir/bin/chroot"
+  chmod +x "$work_dir/bin/apt-get" "$work_dir/bin/mmdebstrap" "$work_dir/bin/chroot"
+  ln -s "$(command -v sleep)" "$work_dir/bin/standin-sleep"
+  gate_processes() {
+    perl -e 'my ($bin, $gate) = @ARGV;
+      for my $file (glob "/proc/[0-9]*/cmdline") {
+        next if $file eq "/proc/$$/cmdline";
+        open my $in, "<", $file or next;
+        my $line = do { local $/; <$in> } // next;
+        print "$file: $line\n" if $line =~ /(^|\0)\Q$bin\E\/(mmdebstrap|standin-sleep)\0|(^|\0)\Q$gate\E\0/;
+      }' "$work_dir/bin" "$tree/tools/gates/debian.sh" | tr '\0' ' '
+  }
 }
 
 case $case in
@@ -163,6 +266,84 @@ case $case in
     mentions_tree() { grep -lsF -- "$tree/" /proc/[0-9]*/cmdline || true; }
     await eval '[[ -z $(mentions_tree) ]]' || fail "processes of the run are left: $(mentions_tree)"
     flock -n "$tree/build/.lock" true || fail "the build lock is still held after SIGKILL"
+    ;;
+  killed-early)
+    # setpriv, with which tools/test starts its watcher, takes 0.3 s to start, as execs do under
+    # qemu. The sleep before each kill is the moment of the fault, not a wait for an event.
+    printf '#!/bin/sh\nsleep 0.3\nexec %s "$@"\n' "$(command -v setpriv)" >"$work_dir/bin/setpriv"
+    chmod 755 "$work_dir/bin/setpriv"
+    for delay in 0 0.01 0.05 0.1 0.5 2; do
+      for try in $(seq "${TRIES:-2}"); do
+        name=kill-$delay-$try
+        STANDIN=block start "$name" format gcc
+        sleep "$delay"
+        kill -KILL "$started"
+        { wait "$started"; } 2>/dev/null || true
+        await eval '[[ -z $(of_run '"$name"') ]]' ||
+          fail "processes left after SIGKILL at $delay s (try $try): $(of_run "$name")"
+      done
+    done
+    ;;
+  reused-group)
+    for signal in TERM KILL; do
+      rm -f "$tree"/build/gates/*.seconds
+      STANDIN=pass STANDIN_BLOCK=clang-format start "$signal" format gcc
+      await test -s "$tree/build/gates/gcc.seconds" || fail "the gcc gate did not end: $(cat "$work_dir/$signal.out")"
+      group=$(awk '$1 == "ctest" { print $2 }' "$work_dir/$signal.groups")
+      [[ -n $group ]] || fail "the gcc gate's stand-ins noted no process group"
+      # Once the group has ended and tools/test has reaped its first process, another program
+      # takes that number: the next process id is set to it, in this check's namespace.
+      take_number() {
+        kill -0 -- "-$1" 2>/dev/null && return 1
+        echo "$(($1 - 1))" >/proc/sys/kernel/ns_last_pid
+        setsid sleep 600 &
+        taker=$!
+        [[ $taker == "$1" ]] && return 0
+        kill "$taker"
+        return 1
+      }
+      await take_number "$group" || fail "no process could take the number $group of the gcc gate's group"
+      await kill -0 -- "-$group" 2>/dev/null || fail "the process that took the number $group leads no group of it"
+      kill "-$signal" "$started"
+      { wait "$started"; } 2>/dev/null || true
+      await eval '[[ -z $(of_run '"$signal"') ]]' || fail "processes left after SIG$signal: $(of_run "$signal")"
+      # Not ended, and not a zombie (the check has not reaped it).
+      state=$(cat "/proc/$taker/stat" 2>/dev/null) || state=
+      [[ -n $state && ${state##*) } != Z* ]] ||
+        fail "SIG$signal to tools/test killed another program, which had taken the number $group of its ended gcc gate's group"
+      kill "$taker"
+    done
+    ;;
+  no-space)
+    # A gate whose build stops for lack of space, as a compiler says it: the summary names the
+    # file system.
+    mkdir -p "$work_dir/full/obj"
+    STANDIN=pass STANDIN_FAIL=ctest STANDIN_FAIL_SAYS="error writing to $work_dir/full/obj/a.o: No space left on device" \
+      start run gcc
+    expect_end "$started" run
+    output=$(cat "$work_dir/run.out")
+    ((status != 0)) || fail "tools/test passed with a failed gate: $output"
+    mount_point=$(df -P "$work_dir/full/obj" | awk 'NR == 2 { print $6 }')
+    grep -qxF "gcc FAILED: its log is $tree/build/gates/gcc.log; no space left on $mount_point" <<<"$output" ||
+      fail "the summary does not say that there is no space left on $mount_point: $output"
+    ;;
+  tools-no-op)
+    # clang-format and clang-tidy left empty (as a crash soon after an install can leave them),
+    # which run as empty scripts and pass whatever they are given.
+    for tool in clang-format clang-tidy; do
+      rm -f "$work_dir/bin/$tool"
+      install -m 755 /dev/null "$work_dir/bin/$tool"
+    done
+    STANDIN=pass start run format tidy
+    expect_end "$started" run
+    output=$(cat "$work_dir/run.out")
+    ((status != 0)) || fail "tools/test passed with tools that do not run: $output"
+    grep -qE '^  format +FAILED' <<<"$output" || fail "the format gate did not fail: $output"
+    grep -qE '^  tidy +FAILED' <<<"$output" || fail "the tidy gate did not fail: $output"
+    grep -qxF "clang-format: $work_dir/bin/clang-format passed a sample that is misformatted ('int  x;'), so it did not really run: reinstall it" <<<"$output" ||
+      fail "the format gate does not say that clang-format did not run: $output"
+    grep -qF "clang-tidy: $work_dir/bin/clang-tidy found no finding in a sample that has one" <<<"$output" ||
+      fail "the tidy gate does not say that clang-tidy did not run: $output"
     ;;
   named-twice)
     STANDIN=pass start run gcc format gcc format
@@ -283,23 +464,33 @@ FAILED: gcc (1 of 2)"
       [fixed]=$'int x = 1;\nint *p = nullptr;'
       [silenced]=$'int x = 1;\nint *p = 0; // NOLINT'
     )
-    # source | configuration | the line of the finding, or "clean" | how many results replayed
+    # source | configuration | the line of the finding, or "clean" | how many results replayed |
+    # whether the file's entry is named as damaged
     steps=(
-      "finding|nullptr|1|0"
-      "finding|nullptr|1|1"
-      "finding-moved|nullptr|2|0"
-      "fixed|nullptr|clean|0"
-      "fixed|nullptr|clean|1"
-      "finding-moved|nullptr|2|1"
-      "silenced|nullptr|clean|0"
-      "finding-moved|braces|clean|0"
-      "finding-moved|nullptr|2|1"
-      "corrupt|nullptr|2|0"
-      "other-tree|nullptr|2|1"
+      "finding|nullptr|1|0|"
+      "finding|nullptr|1|1|"
+      "finding-moved|nullptr|2|0|"
+      "fixed|nullptr|clean|0|"
+      "fixed|nullptr|clean|1|"
+      "finding-moved|nullptr|2|1|"
+      "silenced|nullptr|clean|0|"
+      "finding-moved|braces|clean|0|"
+      "finding-moved|nullptr|2|1|"
+      "status-flipped|nullptr|2|0|damaged"
+      "fixed|nullptr|clean|0|damaged"
+      "finding-moved|nullptr|2|1|"
+      "corrupt|nullptr|2|0|damaged"
+      "other-tree|nullptr|2|1|"
     )
     for step in "${steps[@]}"; do
-      IFS='|' read -r version config expected replayed <<<"$step"
+      IFS='|' read -r version config expected replayed damaged <<<"$step"
       case $version in
+        status-flipped)
+          # Every entry's status, in its first line, turned over (1 to 0, 0 to 1): none may be believed.
+          find "$work_dir/cache/tidy" -type f | while read -r entry; do
+            perl -pi -e 's/^(tidy-cache \d+ )([01])/$1 . (1 - $2)/e if $. == 1' "$entry"
+          done
+          ;;
         corrupt)
           # Every entry loses its last byte: none may be believed.
           find "$work_dir/cache/tidy" -type f | while read -r entry; do
@@ -329,6 +520,12 @@ FAILED: gcc (1 of 2)"
       fi
       grep -qx "tidy-cache: 1 files, $replayed of them replayed from $work_dir/cache/tidy" <<<"$output" ||
         fail "[$step] not $replayed replayed: $output"
+      named=$(grep -E "^tidy-cache: the entry $work_dir/cache/tidy/[^ ]+ for $project/a.cpp does not match its checksum: dropped" <<<"$output" || true)
+      if [[ -n $damaged ]]; then
+        [[ -n $named ]] || fail "[$step] the damaged entry is not named: $output"
+      else
+        [[ -z $named ]] || fail "[$step] a sound entry is named as damaged: $output"
+      fi
     done
     ;;
   debian-same-release)
@@ -348,56 +545,121 @@ FAILED: gcc (1 of 2)"
     ((status == 0)) || fail "status $status, not 0, for a user on Debian 13: $output"
     [[ $output == "debian13: this machine is Debian 13 (trixie) itself"* ]] || fail "not the same-release line: $output"
     ;;
-  debian-bootstrap-interrupt)
-    # The Debian unstable gate stopped while it bootstraps, with stand-ins for apt-get (the
-    # machine's own sources are a fixture naming this machine's release) and for mmdebstrap,
-    # which makes its temporary gpghome in TMPDIR as mmdebstrap does and then waits.
-    ((EUID == 0)) && command -v unshare >/dev/null && command -v setpriv >/dev/null || exit 77
-    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-    [[ -n $codename ]] || exit 77
-    mkdir -p "$work_dir/apt/lists" "$work_dir/tmp"
-    echo "deb http://archive.invalid/debian $codename main" >"$work_dir/apt/sources.list"
-    printf 'Dir::Etc::SourceList "%s";\nDir::Etc::SourceParts "%s";\nDir::State::Lists "%s";\n' \
-      "$work_dir/apt/sources.list" "$work_dir/apt/none" "$work_dir/apt/lists" >"$work_dir/apt/apt.conf"
-    cat >"$work_dir/bin/apt-get" <<'APT'
-#!/bin/sh
-case " $* " in *" --print-uris "*) exec /usr/bin/apt-get "$@" ;; esac
-for word; do
-  case $word in Dir::State::Lists=*) echo "Package: stand-in" >"${word#*=}/stand-in_Packages" ;; esac
-done
-APT
-    # Its processes have pids of their own namespace: they are found by their command lines.
-    cat >"$work_dir/bin/mmdebstrap" <<'MMDEBSTRAP'
-#!/bin/sh
-mktemp -d "${TMPDIR:-/tmp}/mmdebstrap.gpghome.XXXXXXXXXXXX" >"$STANDIN_GPGHOME"
-"$(dirname "$0")/standin-sleep" 600 &
-wait
-MMDEBSTRAP
-    chmod +x "$work_dir/bin/apt-get" "$work_dir/bin/mmdebstrap"
-    ln -s "$(command -v sleep)" "$work_dir/bin/standin-sleep"
-    gate_processes() {
-      perl -e 'my ($bin, $gate) = @ARGV;
-        for my $file (glob "/proc/[0-9]*/cmdline") {
-          next if $file eq "/proc/$$/cmdline";
-          open my $in, "<", $file or next;
-          my $line = do { local $/; <$in> } // next;
-          print "$file: $line\n" if $line =~ /(^|\0)\Q$bin\E\/(mmdebstrap|standin-sleep)\0|(^|\0)\Q$gate\E\0/;
-        }' "$work_dir/bin" "$tree/tools/gates/debian.sh" | tr '\0' ' '
-    }
+  debian-bootstrap-interrupt | debian-bootstrap-killed)
+    # The Debian unstable gate stopped while it bootstraps (SIGTERM, or SIGKILL, which no trap
+    # sees), with mmdebstrap's stand-in waiting after it has made its gpghome.
+    debian_stand_ins
     cache=$work_dir/debian-cache
-    STANDIN_GPGHOME=$work_dir/gpghome APT_CONFIG=$work_dir/apt/apt.conf TMPDIR=$work_dir/tmp \
+    signal=TERM
+    [[ $case != *killed ]] || signal=KILL
+    STANDIN_MMDEBSTRAP=block STANDIN_GPGHOME=$work_dir/gpghome APT_CONFIG=$work_dir/apt/apt.conf TMPDIR=$work_dir/tmp \
       QUORVANE_DEBIAN_CACHE=$cache TOOL=gates/debian.sh start run sid
     await test -s "$work_dir/gpghome" || fail "the bootstrap did not start: $(cat "$work_dir/run.out")"
     gpghome=$(cat "$work_dir/gpghome")
     [[ -d $gpghome ]] || fail "the stand-in made no $gpghome"
-    kill -TERM "$started"
+    kill "-$signal" "$started"
     expect_end "$started" run
-    ((status != 0)) || fail "the gate ended with status 0 after SIGTERM"
-    await eval '[[ -z $(gate_processes) ]]' || fail "processes left after SIGTERM: $(gate_processes)"
-    [[ ! -e $gpghome ]] || fail "the interrupted bootstrap left $gpghome"
-    left=$(find "$work_dir/tmp" "$cache/sid" -mindepth 1 -maxdepth 1 -name 'mmdebstrap.*' -o -mindepth 1 -maxdepth 1 -name 'system.new.*')
-    [[ -z $left ]] || fail "the interrupted bootstrap left: $left"
-    [[ -z $(find "$cache/sid/runs" -mindepth 1) ]] || fail "the run's work directory is left: $(ls "$cache/sid/runs")"
+    ((status != 0)) || fail "the gate ended with status 0 after SIG$signal"
+    await eval '[[ -z $(gate_processes) ]]' || fail "processes left after SIG$signal: $(gate_processes)"
+    left() {
+      find "$work_dir/tmp" "$cache/sid" -mindepth 1 -maxdepth 1 -name 'mmdebstrap.*' -o -mindepth 1 -maxdepth 1 -name 'system.new.*'
+      find "$cache/sid/runs" -mindepth 1
+      [[ ! -e $gpghome ]] || echo "$gpghome"
+    }
+    await eval '[[ -z $(left) ]]' || fail "the bootstrap stopped by SIG$signal left: $(left)"
+    ;;
+  debian-kept-system)
+    # The Debian 13 gate's kept system, in a cache of the check's own: made once, then used as it
+    # is; made again, in one line, once a file of it differs from dpkg's sums; used as it is, in
+    # one line, when apt cannot refresh the package indexes (no network); and without a kept
+    # system and without a network, the gate fails in one line.
+    debian_stand_ins
+    [[ $codename != trixie ]] || exit 77
+    rm "$work_dir/bin/git"
+    git -C "$tree" add -A
+    git -C "$tree" -c user.name=check -c user.email=check@invalid commit -q -m fixture
+    cache=$work_dir/debian-cache
+    # Runs the gate as NAME, with apt=offline without a network, and gate_cache=DIR in another cache.
+    debian13() {
+      STANDIN_APT=${apt:-} APT_CONFIG=$work_dir/apt/apt.conf QUORVANE_DEBIAN_CACHE=${gate_cache:-$cache} TOOL=gates/debian.sh \
+        start "$1" trixie
+      expect_end "$started" "$1"
+      output=$(cat "$work_dir/$1.out")
+    }
+    expect_passed() { ((status == 0)) || fail "[$1] the gate failed: $output"; }
+    system_of() { find "$cache/trixie/systems" -mindepth 1 -maxdepth 1 -type d; }
+    debian13 first
+    expect_passed first
+    grep -q '^Making a Debian 13 (trixie) system in ' <<<"$output" || fail "[first] no system made: $output"
+    grep -q 'Acquire::http::Timeout "[0-9]*"' "$work_dir/mmdebstrap.calls" ||
+      fail "mmdebstrap was given no bound of apt's downloads: $(cat "$work_dir/mmdebstrap.calls")"
+    grep -q 'Acquire::http::Timeout=[0-9]* .*--error-on=any' "$work_dir/apt-get.calls" ||
+      fail "apt-get update was given no bound, or passes a failed fetch: $(cat "$work_dir/apt-get.calls")"
+    system=$(system_of)
+    debian13 second
+    expect_passed second
+    grep -qF "Using the Debian 13 (trixie) system $system, made " <<<"$output" || fail "[second] the kept system is not used: $output"
+    # One program of it truncated, as a crash soon after it was made can leave it.
+    : >"$system/usr/bin/clang-format"
+    debian13 damaged
+    expect_passed damaged
+    grep -qxF "debian13: the kept system $system is damaged (/usr/bin/clang-format: FAILED): making it again." <<<"$output" ||
+      fail "[damaged] the damaged system is not named: $output"
+    grep -q '^Making a Debian 13 (trixie) system in ' <<<"$output" || fail "[damaged] the system is not made again: $output"
+    [[ -s $system/usr/bin/clang-format ]] || fail "[damaged] the system made again still has an empty clang-format"
+    apt=offline debian13 offline
+    expect_passed offline
+    grep -qE "^debian13: the package indexes of Debian 13 \(trixie\) could not be refreshed \(Temporary failure resolving 'archive.invalid'\): using the kept system $system, made .*, as it is\.$" <<<"$output" ||
+      fail "[offline] no line saying that the indexes could not be refreshed: $output"
+    ! grep -q 'the same since' <<<"$output" || fail "[offline] it says that the indexes are the same: $output"
+    # Without a kept system: the indexes of an earlier fetch kept, or none.
+    rm -rf "$system" "$system.built"
+    for step in offline-no-system offline-empty; do
+      gate_cache=
+      [[ $step != offline-empty ]] || gate_cache=$work_dir/empty-cache
+      apt=offline debian13 "$step"
+      ((status != 0)) || fail "[$step] the gate passed without a system: $output"
+      [[ $output == "debian13: the Debian 13 system needs the network to be made; the other gates ran (apt: Temporary failure resolving 'archive.invalid')." ]] ||
+        fail "[$step] not the one line that the network is needed: $output"
+    done
+    ;;
+  debian-lock-wait)
+    # Two runs at once on an empty cache: the second waits for the first, which makes the system,
+    # and says so in one line.
+    debian_stand_ins
+    cache=$work_dir/debian-cache
+    STANDIN_MMDEBSTRAP=block STANDIN_GPGHOME=$work_dir/gpghome APT_CONFIG=$work_dir/apt/apt.conf \
+      QUORVANE_DEBIAN_CACHE=$cache TOOL=gates/debian.sh start first sid
+    first=$started
+    await test -s "$work_dir/gpghome" || fail "the first run's bootstrap did not start: $(cat "$work_dir/first.out")"
+    STANDIN_MMDEBSTRAP=block STANDIN_GPGHOME=$work_dir/gpghome-second APT_CONFIG=$work_dir/apt/apt.conf \
+      QUORVANE_DEBIAN_CACHE=$cache TOOL=gates/debian.sh start second sid
+    second=$started
+    await grep -qxF "Waiting for another run of the debian-unstable gate, which holds $cache/sid/lock while it makes or checks the system." \
+      "$work_dir/second.out" || fail "the second run does not say that it waits: $(cat "$work_dir/second.out")"
+    kill -TERM "$first"
+    expect_end "$first" first
+    await test -s "$work_dir/gpghome-second" || fail "the second run did not go on once the first had ended: $(cat "$work_dir/second.out")"
+    kill -TERM "$second"
+    expect_end "$second" second
+    ;;
+  wine-killed)
+    # The Wine cases' run (a stand-in process) killed outright: the server directory that Wine
+    # made in /tmp for the prefix stays while the run lives, and goes once it has ended. Wine's
+    # server is a stand-in.
+    printf '#!/bin/sh\nexit 0\n' >"$work_dir/bin/wineserver"
+    chmod 755 "$work_dir/bin/wineserver"
+    mkdir "$work_dir/prefix"
+    outside=$(mktemp -d /tmp/wine-XXXXXX)
+    server=$outside/$(printf 'server-%x-%x' "0x$(stat -c %D "$work_dir/prefix")" "$(stat -c %i "$work_dir/prefix")")
+    mkdir "$server"
+    sleep 600 &
+    cases_run=$!
+    "$source_dir/tests/windows/end_wine.sh" --after "$cases_run" "$work_dir/prefix" ||
+      fail "end_wine.sh --after failed"
+    [[ -d $server ]] || fail "the server directory went while the run of the cases lived"
+    kill -KILL "$cases_run"
+    await test ! -e "$outside" || fail "the killed run's server directory is left: $(find "$outside")"
     ;;
   debian-no-emulator)
     # arch-test, a stand-in, finds that the machine runs no program of the architecture (as

@@ -1,7 +1,8 @@
 # Sourced by the checks of the user's commands (tools/run, tools/test, tools/snapshot, tools/gallery):
 # stand-ins in the work directory, on PATH, for apt-get and cmake, which note how, by whom and where
-# they were called (and whether they could make a temporary file) and stop any build; a changed copy of this machine's package database that
-# dpkg-query reads (DPKG_ADMINDIR); a stand-in id for a user other than root; and a private Xvfb.
+# they were called (and whether they could make a temporary file) and stop any build (apt-get
+# fails as without a network with STANDIN_APT=offline); a changed copy of this machine's package
+# database that dpkg-query reads (DPKG_ADMINDIR); a stand-in id for a user other than root; and a private Xvfb.
 # The caller sources prelude.sh first.
 
 # The work directory, the stand-ins, and a calls directory that the clone's owner may write to.
@@ -20,6 +21,17 @@ if t=\$(mktemp 2>/dev/null); then rm -f "\$t"; else echo "\$(id -u) TMPDIR=\${TM
 [ "\$1" != --preset ] || exit 97
 EOF
   done
+  # STANDIN_APT=offline: apt-get fails to download, as apt does without a network.
+  cat >>"$work_dir/bin/apt-get" <<'EOF'
+if [ "${STANDIN_APT:-}" = offline ]; then
+  echo "Err:1 http://archive.invalid/debian bookworm InRelease"
+  echo "  Temporary failure resolving 'archive.invalid'"
+  case " $* " in
+    *" install "*) echo "E: Failed to fetch http://archive.invalid/debian/pool/main/c/cmake/cmake_1_amd64.deb  Temporary failure resolving 'archive.invalid'"; exit 100 ;;
+  esac
+  echo "W: Some index files failed to download. They have been ignored, or old ones used instead."
+fi
+EOF
   printf '#!/bin/sh\n[ "$1" = -u ] && echo 1000 || exec /usr/bin/id "$@"\n' >"$work_dir/as-user/id"
   chmod 755 "$work_dir"/bin/* "$work_dir/as-user/id"
   export PATH="$work_dir/bin:$PATH"

@@ -37,6 +37,9 @@ for copy in "$prefix_144_dpi" "$prefix_failing_start"; do
   cp -a "$prefix" "$copy"
   rm -f "$copy/wineserver"
 done
+# The servers of the prefixes are ended, and their directories removed, once this run of the
+# cases (ctest) has ended, even killed outright.
+"$(dirname -- "$0")/end_wine.sh" --after "$PPID" "$prefix" "$prefix_144_dpi" "$prefix_failing_start"
 
 # Both places that Wine reads the display's DPI from are set by one import (Wine's drive Z: is
 # the root directory), so one Wine program runs; its server has saved the registry once it ends.

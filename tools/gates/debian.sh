@@ -14,20 +14,25 @@
 # The system is kept in /var/cache/quorvane/debian/RELEASE/systems/KEY, with KEY a hash of the
 # lists and installer of tools/setup.sh, of how it is made, and of the release's package indexes
 # as fetched through those sources (kept in index/), so that it is made again (with mmdebstrap,
-# atomically, under the cache's lock) exactly when one of them changes. It is never written to:
-# each run works on an overlay of it, with the downloaded .deb files kept in archives/ and the
-# compiler and clang-tidy caches of the gates inside in caches/ (bind-mounted). The clone (its
-# commit and the changes not yet committed) is copied in; inside, the setup installs what is
+# atomically, under the cache's lock, and synced to disk before it is moved into place) exactly
+# when one of them changes. Before each use, every file that dpkg installed in it is checked
+# against dpkg's own sums; a damaged system is made again, with one line that says so. It is never
+# written to: each run works on an overlay of it, with the downloaded .deb files kept in
+# archives/ and the compiler and clang-tidy caches of the gates inside in caches/ (bind-mounted).
+# The clone (its commit and the changes not yet committed) is copied in; inside, the setup installs what is
 # missing (nothing, as a rule), the versions are logged, and tools/test runs with CI=true, without
 # network and without DISPLAY, so its X servers stay in there. Everything runs in a private mount
 # and PID namespace, so nothing stays mounted after an interruption or a kill; what a killed run
 # leaves is removed by the next, and a system no run uses is removed when another is made.
 # Limits: needs overlayfs on /var/cache, and the machine's sources must name its release with
 # apt's usual suite names; an entry's own options (signed-by among them) are not carried over, so
-# the archive must be signed with Debian's keys. Each run fetches the release's indexes (the
-# network is needed), and a new index of any package, even one that the system does not hold,
-# makes a new system. Systems made by earlier versions of this script, in RELEASE/system, are
-# left alone: remove them by hand.
+# the archive must be signed with Debian's keys. Each run fetches the release's indexes, each
+# download bounded; without a network (or a mirror that answers) a kept system is used as it is,
+# with one line that says its indexes could not be refreshed, and with none kept the gate fails in
+# one line. A new index of any package, even one that the system does not hold, makes a new
+# system. A second run waits for the first's lock with one line; what a stopped or killed run
+# leaves in the cache (its half-made system too) is removed once it has ended. Systems made by
+# earlier versions of this script, in RELEASE/system, are left alone: remove them by hand.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 
@@ -105,7 +110,35 @@ release_sources() {
     done
 }
 
-# The system's key (see the top), from the package indexes fetched now into $cache/index.
+# Every download is bounded: apt gives up on a mirror that does not answer within
+# apt_seconds (each try; apt_tries tries; for each index apt tries two files), and `timeout` ends
+# the fetch of the indexes after index_seconds (a mirror that accepts and never answers: 3 suites,
+# 2 files, 2 tries of 15 s would take 180 s) and the making of a system after step_seconds.
+apt_seconds=15 apt_tries=2 index_seconds=120 step_seconds=900
+apt_bounds=(-o "Acquire::http::Timeout=$apt_seconds" -o "Acquire::https::Timeout=$apt_seconds"
+  -o "Acquire::ftp::Timeout=$apt_seconds" -o "Acquire::Retries=$((apt_tries - 1))")
+
+# Why apt could not fetch, in a few words, from its log ($1): the cause of its first error, or,
+# with none, that the step's bound ($2 seconds) ended it.
+apt_failure() {
+  local line
+  line=$(grep -m1 '^E: ' "$1" || grep -m1 -E '^(W|Err):' "$1" || true)
+  [[ $line != *"Failed to fetch "*"  "* ]] || line=${line#*Failed to fetch * }
+  line=${line#E: }
+  [[ -n $line ]] || line="no answer within $2 s"
+  echo "${line# }"
+}
+
+# Waits for the lock on descriptor $1, saying once what it waits for ($2) when another run has it.
+wait_for_lock() {
+  flock -n "$1" && return 0
+  echo "Waiting for $2."
+  flock "$1"
+}
+
+# The system's key (see the top), from the package indexes fetched now into $cache/index. Where
+# they cannot be fetched (no network, or no mirror answers), those of the last fetch are used, and
+# $cache/index/refresh-failed says why.
 # Runs under the cache's lock.
 system_key() {
   local index=$cache/index
@@ -115,14 +148,16 @@ system_key() {
     -o "APT::Architecture=$arch" -o "APT::Architectures=$arch"
     -o "Dir::State::Lists=$index/lists" -o "Dir::Cache=$index/cache" -o Debug::NoLocking=1
     -o APT::Sandbox::User=root -o Acquire::Languages=none)
-  apt-get -q "${apt_options[@]}" update >"$index/update.log" 2>&1 || {
-    cat "$index/update.log" >&2
-    echo "$gate: the package indexes of $name could not be fetched through the machine's apt sources." >&2
-    return 1
-  }
+  rm -f "$index/refresh-failed"
+  timeout --foreground -k 10 "$index_seconds" apt-get -q "${apt_options[@]}" "${apt_bounds[@]}" update --error-on=any \
+    >"$index/update.log" 2>&1 || apt_failure "$index/update.log" "$index_seconds" >"$index/refresh-failed"
   local indexes=()
   mapfile -t indexes < <(find "$index/lists" -maxdepth 1 -type f -name '*_Packages*' | sort)
-  ((${#indexes[@]} > 0)) || { echo "$gate: apt fetched no package index of $name." >&2; return 1; }
+  if ((${#indexes[@]} == 0)); then
+    [[ -e $index/refresh-failed ]] && needs_network "$(cat "$index/refresh-failed")"
+    echo "$gate: apt fetched no package index of $name through the machine's apt sources." >&2
+    return 1
+  fi
   {
     (source "$here/tools/setup.sh" && declare -p "${system_lists[@]}" &&
       declare -f installed_names install_missing_packages)
@@ -138,17 +173,32 @@ system_key() {
 # the run that made it, or by the next one if it was killed.
 build_system() {
   local key=$1 new=$2 made
-  if [[ -d $cache/systems/$key ]]; then
-    made=$(cat "$cache/systems/$key.built" 2>/dev/null || echo "at an unknown time")
-    echo "Using the $name system $cache/systems/$key, made $made: tools/setup.sh's lists and the release's package indexes are the same since."
-    return 0
+  local system=$cache/systems/$key damage refresh_failed=
+  [[ ! -e $cache/index/refresh-failed ]] || refresh_failed=$(cat "$cache/index/refresh-failed")
+  if [[ -d $system ]]; then
+    made=$(cat "$system.built" 2>/dev/null || echo "at an unknown time")
+    damage=$(system_damage "$system")
+    if [[ -z $damage ]]; then
+      if [[ -n $refresh_failed ]]; then
+        echo "$gate: the package indexes of $name could not be refreshed ($refresh_failed): using the kept system $system, made $made, as it is."
+      else
+        echo "Using the $name system $system, made $made: tools/setup.sh's lists and the release's package indexes are the same since."
+      fi
+      return 0
+    fi
+    echo "$gate: the kept system $system is damaged ($damage): making it again."
+    discard_system "$system"
   fi
+  [[ -z $refresh_failed ]] || needs_network "$refresh_failed"
   echo "Making a $name system in $cache/systems/$key: minbase with git, then what tools/setup.sh installs (once for these lists and package indexes)."
   mkdir -p "$new/tmp" "$cache/systems"
   # mmdebstrap's temporary files (its gpghome among them) go with the run's tree.
   local entries=() source
   for source in "${sources[@]}"; do entries+=("deb $source main"); done
-  TMPDIR=$new/tmp mmdebstrap --quiet --variant=minbase --architectures="$arch" --include=git "$release" "$new/root" "${entries[@]}"
+  local apt_options=() option
+  for option in "${apt_bounds[@]}"; do [[ $option == -o ]] || apt_options+=("--aptopt=${option%%=*} \"${option#*=}\""); done
+  TMPDIR=$new/tmp timeout --foreground -k 10 "$step_seconds" mmdebstrap --quiet --variant=minbase --architectures="$arch" --include=git \
+    "${apt_options[@]}" "$release" "$new/root" "${entries[@]}"
   root=$new/root
   mount_system
   mkdir -p "$root/tmp/quorvane/tools"
@@ -158,8 +208,44 @@ build_system() {
   umount --recursive "$root/proc" "$root/sys" "$root/dev/pts" "$root/dev/shm" "$root/var/cache/apt/archives"
   rm -f "$root/etc/resolv.conf"
   date -u '+%Y-%m-%d %H:%M UTC' >"$new/built"
+  # On disk before it is in place, so that a crash never leaves a kept system with lost files.
+  sync -f "$new/root"
   mv -T "$new/built" "$cache/systems/$key.built"
   mv -T "$new/root" "$cache/systems/$key"
+  sync -f "$cache/systems"
+}
+
+# The first files (up to 3) of the system at $1 that differ from what dpkg installed, by the MD5
+# sums that dpkg noted for each package (what `dpkg --verify` checks), or a word on a system with
+# no such sums; nothing if it is whole.
+system_damage() {
+  local system=$1
+  [[ -n $(find "$system/var/lib/dpkg/info" -maxdepth 1 -name '*.md5sums' -print -quit 2>/dev/null) ]] ||
+    { echo "it has no dpkg file sums"; return 0; }
+  (cd "$system" && find var/lib/dpkg/info -maxdepth 1 -name '*.md5sums' -print0 |
+    xargs -0 -r -n 32 -P "$(nproc)" sh -c 'cat -- "$@" | md5sum --quiet -c - 2>/dev/null' sh |
+    sed 's|^|/|' | head -n 3 | paste -sd ';' | sed 's/;/; /g') || true
+}
+
+# Takes a damaged system out of use: removed at once if no run uses it, otherwise renamed, with
+# its lock, for remove_unused_systems to remove once none does. Runs under the cache's lock.
+discard_system() {
+  local system=$1 aside
+  exec {probe}>"$system.lock"
+  if flock -n -x "$probe"; then
+    rm -rf "$system" "$system.built" "$system.lock"
+  else
+    aside=$system-damaged-$(date +%s)
+    mv -T "$system" "$aside" && mv -T "$system.lock" "$aside.lock"
+    rm -f "$system.built"
+  fi
+  exec {probe}>&-
+}
+
+# Fails in one line: the system cannot be made without the network ($1: apt's reason).
+needs_network() {
+  echo "$gate: the ${name% (*} system needs the network to be made; the other gates ran (apt: $1)." >&2
+  exit 1
 }
 
 # Removes the systems of other keys that no run uses (a run holds its system's lock shared).
@@ -231,15 +317,12 @@ inside() {
   # killed run left. apt locks the shared archives/ while it downloads, and gives up at once if
   # another run holds it: runs from other clones take turns there.
   exec {lock}>"$cache/lock"
-  flock "$lock"
+  wait_for_lock "$lock" "another run of the $gate gate, which holds $cache/lock while it makes or checks the system"
   rm -rf "$cache"/system.new.*
-  key=$(system_key)
+  key=$(system_key) || exit 1
   system=$cache/systems/$key
   exec {archives_lock}>"$cache/archives.lock"
-  if [[ ! -d $system ]] && ! flock -n "$archives_lock"; then
-    echo "Waiting for another run's install into $cache/archives to end."
-    flock "$archives_lock"
-  fi
+  [[ -d $system ]] || wait_for_lock "$archives_lock" "another run's install into $cache/archives to end"
   build_system "$key" "$cache/system.new.${run##*/}"
   exec {archives_lock}>&-
   exec {system_lock}>"$system.lock"
@@ -260,10 +343,7 @@ inside() {
 
   echo "Installing what tools/test needs that the system lacks, as tools/test does:"
   exec {archives_lock}>"$cache/archives.lock"
-  flock -n "$archives_lock" || {
-    echo "Waiting for another run's install into $cache/archives to end."
-    flock "$archives_lock"
-  }
+  wait_for_lock "$archives_lock" "another run's install into $cache/archives to end"
   in_system bash -c "cd /root/quorvane && source tools/setup.sh && $install_lists"
   exec {archives_lock}>&-
   log_versions
@@ -273,6 +353,21 @@ inside() {
     chroot "$root" /usr/bin/env -i "${environment[@]}" after="${after_gates:-}" \
     bash -c 'cd /root/quorvane && { (($# == 0)) || tools/test "$@"; } && eval "$after"' tools/test "${inner_gates[@]}"
   [[ -z ${QUORVANE_PACKAGE_INTO:-} ]] || cp "$root"/root/quorvane/build/release/quorvane_*.deb "$QUORVANE_PACKAGE_INTO/"
+}
+
+# What a run leaves in the cache goes once it has ended, however it ends (SIGKILL, or the SIGKILL
+# that tools/test sends a gate 5 s after SIGTERM, while a half-made system is being removed): a
+# remover that waits for the run's lock (held by the run and its namespace) removes the paths
+# given. It runs in a session of its own, which a stop of the gate's process group spares, without
+# the mark of tools/test's run and without any descriptor of the run's (its locks among them).
+remove_when_ended() {
+  (
+    for fd in /proc/$BASHPID/fd/*; do
+      fd=${fd##*/}
+      ((fd <= 2)) || eval "exec $fd>&-"
+    done
+    exec env -u QUORVANE_GATE_RUN setsid flock "$1/lock" rm -rf -- "$@"
+  ) </dev/null >/dev/null 2>&1 &
 }
 
 # Stops the namespace, if it runs, and removes the run's work directory.
@@ -322,7 +417,7 @@ main() {
   # A run holds the lock in its work directory while it lives; one whose lock is free was left by
   # a killed run. Cleaning and making a directory happen under the cache's lock.
   exec {cache_lock}>"$cache/lock"
-  flock "$cache_lock"
+  wait_for_lock "$cache_lock" "another run of the $gate gate, which holds $cache/lock while it makes or checks the system"
   for stale in "$cache"/runs/*/; do
     [[ -d $stale ]] || continue
     if flock -n "$stale/lock" true 2>/dev/null; then
@@ -335,6 +430,7 @@ main() {
   flock "$run_lock"
   flock -u "$cache_lock"
   exec {cache_lock}>&-
+  remove_when_ended "$run" "$cache/system.new.${run##*/}"
 
   child=
   trap finish EXIT
