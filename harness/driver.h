@@ -220,6 +220,13 @@ struct ActionMark {
     std::size_t framesBefore = 0;
 };
 ActionMark lastAction(const Viewer& viewer);
+// Waits for the first frame the program draws by itself and reads it into viewer.firstFrame (the
+// constructor does, with waitForWindow; with watchFromCreation alone, a caller may). A first report
+// that is black is the server's own showing of the window or a black frame, which nothing read
+// tells apart: the next one then has a bound of the program's own time so far and twice the
+// reference drawing's time to its first frame on the same server (see driver_window.cpp). False,
+// with viewer.waitFailure, when no frame that is not black came.
+bool waitForFirstFrame(Viewer& viewer);
 // Waits until `count` frames in all have been seen; false if they were not.
 bool waitForFrames(Viewer& viewer, std::size_t count, double timeoutSeconds);
 // Waits until the program has drawn at least once since the last action and then has not drawn for

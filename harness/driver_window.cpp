@@ -138,54 +138,6 @@ bool findWindow(Viewer& viewer) {
     return false;
 }
 
-// The first frame the program draws by itself, before the driver touches the window. The server's
-// own showing of the new window may come first as damage too, black, and nothing the driver can read
-// tells it from a frame drawn black. So a black first report is given a bounded wait for the next:
-// as long as the program took from its start to that report, plus twice what the reference drawing
-// (a GLUT program as small as the viewer, the model's frame) takes on the same server from its start
-// to its frame. Only what is left of a start, one frame, can still be due; a program whose first
-// frame stays black fails then, not at the end of a timeout. The reference is run only then.
-bool readFirstFrame(Viewer& viewer) {
-    const double seconds = viewer.options.timeoutSeconds;
-    if (!waitForFrames(viewer, 1, seconds)) {
-        viewer.failure = "the program never drew its window: " + viewer.waitFailure;
-        return false;
-    }
-    viewer.firstFrame = readPicture(viewer);
-    if (!viewer.firstFrame.pixels.empty() && !allBlack(viewer.firstFrame)) {
-        return true;
-    }
-    const double sinceStart = std::chrono::duration<double>(Clock::now() - viewer.startedAt).count();
-    const auto referenceStarted = Clock::now();
-    std::string failure;
-    ReferenceRequest request;
-    request.width = viewer.openedAt.width;
-    request.height = viewer.openedAt.height;
-    const Picture reference =
-        drawReference(viewer.server.name.empty() ? viewer.options.joinDisplay : viewer.server.name,
-                      viewer.options.screenWidth, viewer.options.screenHeight, request, seconds, &failure);
-    if (reference.pixels.empty()) {
-        viewer.failure = "the program's first frame is black, and " + failure;
-        return false;
-    }
-    const double referenceSeconds = std::chrono::duration<double>(Clock::now() - referenceStarted).count();
-    const double bound = sinceStart + 2 * referenceSeconds * timeoutScale();
-    if (!waitForFrames(viewer, 2, bound)) {
-        std::ostringstream text;
-        text << "the program's first frame is black, and no other came within " << bound
-             << " s (its own time to that frame and twice the reference drawing's to its own): "
-             << viewer.waitFailure;
-        viewer.failure = text.str();
-        return false;
-    }
-    viewer.firstFrame = readPicture(viewer);
-    if (viewer.firstFrame.pixels.empty() || allBlack(viewer.firstFrame)) {
-        viewer.failure = "the program's first two frames are black";
-        return false;
-    }
-    return true;
-}
-
 // GLUT may draw a new or resized window once or twice (for the ConfigureNotify, and again for an
 // Expose that comes apart from it); how often is GLUT's, not the program's. So after the frame
 // the driver waits for, it waits until no frame has come for options.quietSeconds, lest a late one
@@ -197,6 +149,61 @@ bool settle(Viewer& viewer) {
                    [&] { return c.frames.empty() || Clock::now() - c.frames.back() >= quiet; });
 }
 }  // namespace
+}  // namespace driver
+
+// The first frame the program draws by itself, before the driver touches the window. The server's
+// own showing of the new window may come first as damage too, black, and nothing the driver can read
+// tells it from a frame drawn black. So a black first report is given a bounded wait for the next:
+// as long as the program took from its start to that report, plus twice what the reference drawing
+// (a GLUT program as small as the viewer, the model's frame) takes on the same server from its start
+// to its frame. Only what is left of a start, one frame, can still be due; a program whose first
+// frame stays black fails then, not at the end of a timeout. The reference is run only then.
+
+bool waitForFirstFrame(Viewer& viewer) {
+    using driver::Clock;
+    const double seconds = viewer.options.timeoutSeconds;
+    if (!waitForFrames(viewer, 1, seconds)) {
+        viewer.waitFailure = "the program never drew its window: " + viewer.waitFailure;
+        return false;
+    }
+    viewer.firstFrame = readPicture(viewer);
+    if (!viewer.firstFrame.pixels.empty() && !allBlack(viewer.firstFrame)) {
+        return true;
+    }
+    const double sinceStart = std::chrono::duration<double>(Clock::now() - viewer.startedAt).count();
+    const std::size_t seen = frameTimes(viewer).size();
+    const auto referenceStarted = Clock::now();
+    std::string failure;
+    const WindowGeometry g = windowGeometry(viewer);
+    ReferenceRequest request;
+    request.width = std::max(1, g.width);
+    request.height = std::max(1, g.height);
+    const Picture reference =
+        drawReference(viewer.server.name.empty() ? viewer.options.joinDisplay : viewer.server.name,
+                      viewer.options.screenWidth, viewer.options.screenHeight, request, seconds, &failure);
+    if (reference.pixels.empty()) {
+        viewer.waitFailure = "the program's first frame is black, and " + failure;
+        return false;
+    }
+    const double referenceSeconds = std::chrono::duration<double>(Clock::now() - referenceStarted).count();
+    const double bound = sinceStart + 2 * referenceSeconds * driver::timeoutScale();
+    if (!waitForFrames(viewer, seen + 1, bound)) {
+        std::ostringstream text;
+        text << "the program's first frame is black, and no other came within " << bound
+             << " s (its own time to that frame and twice the reference drawing's to its own): "
+             << viewer.waitFailure;
+        viewer.waitFailure = text.str();
+        return false;
+    }
+    viewer.firstFrame = readPicture(viewer);
+    if (viewer.firstFrame.pixels.empty() || allBlack(viewer.firstFrame)) {
+        viewer.waitFailure = "the program's first two frames are black";
+        return false;
+    }
+    return true;
+}
+
+namespace driver {
 
 bool geometryOf(ViewerConnection& c, Window window, WindowGeometry& geometry) {
     Window root = 0, child = 0;
@@ -238,7 +245,8 @@ void meetWindow(Viewer& viewer) {
     }
     geometryOf(c, viewer.window, viewer.openedAt);
     XSetInputFocus(c.display, viewer.window, RevertToPointerRoot, CurrentTime);
-    if (!readFirstFrame(viewer)) {
+    if (!waitForFirstFrame(viewer)) {
+        viewer.failure = viewer.waitFailure;
         return;
     }
     const WindowGeometry& at = viewer.openedAt;

@@ -24,32 +24,12 @@ std::vector<std::string> then(std::vector<std::string> first, const std::vector<
     return first;
 }
 
-// One thing done with the mouse, in the window's own coordinates (a window of 600 × 600 at the
-// screen's corner: beyond 600 is outside it).
-struct PointerStep {
-    enum Kind : std::uint8_t { move, press, release } kind;
-    int x = 0, y = 0;  // for a move
-    int button = 0;    // for a press or release
-};
-PointerStep moveTo(int x, int y) { return {PointerStep::move, x, y, 0}; }
-PointerStep press(int button) { return {PointerStep::press, 0, 0, button}; }
-PointerStep release(int button) { return {PointerStep::release, 0, 0, button}; }
-
 struct MouseCase {
     const char* name;
     std::vector<PointerStep> steps;
 };
 
 void PrintTo(const MouseCase& c, std::ostream* os) { *os << c.name; }
-
-std::vector<PointerStep> clicks(std::initializer_list<int> buttons) {
-    std::vector<PointerStep> steps = {moveTo(300, 300)};
-    for (const int b : buttons) {
-        steps.push_back(press(b));
-        steps.push_back(release(b));
-    }
-    return steps;
-}
 
 const MouseCase mouseCases[] = {
     {"ButtonsOneToThree", clicks({1, 2, 3})},
@@ -62,6 +42,7 @@ const MouseCase mouseCases[] = {
     {"PressInsideReleaseOutside", {moveTo(300, 300), press(1), moveTo(800, 300), release(1)}},
     {"EnteringAndLeaving",
      {moveTo(800, 300), moveTo(300, 300), moveTo(300, 800), moveTo(10, 10), moveTo(900, 900)}},
+    {"AllOfItTogether", everyMouseInput()},
 };
 
 class Mouse : public ViewerTest, public ::testing::WithParamInterface<MouseCase> {};
@@ -84,7 +65,10 @@ TEST_P(Mouse, ChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Input, Mouse, ::testing::ValuesIn(mouseCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// A press alone makes its step, before any release; the release makes none.
+// A press alone makes its step, before any release; the release makes none. The server's first
+// repeat is put off for a minute (the longest its delay takes is 65.5 s), past the case's end, so
+// that the key held while its picture is judged is not repeated.
+constexpr int noRepeatWithinTheCaseMilliseconds = 60000, anyIntervalMilliseconds = 25;
 struct EdgeCase {
     const char* name;
     Keysym key;
@@ -99,6 +83,7 @@ class KeyEdges : public ViewerTest, public ::testing::WithParamInterface<EdgeCas
 TEST_P(KeyEdges, APressStepsBeforeItsReleaseAndTheReleaseDoesNot) {
     const Keysym key = GetParam().key;
     ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(setAutoRepeat(*viewer, noRepeatWithinTheCaseMilliseconds, anyIntervalMilliseconds));
     ASSERT_NO_FATAL_FAILURE(type(awayFromTheStart));
     std::vector<Keysym> keys = typedKeys(awayFromTheStart);
     ASSERT_TRUE(sendKey(*viewer, key, true, true))
@@ -182,12 +167,12 @@ const std::pair<Modifier, Keysym> helds[] = {
 
 class Modifiers : public ViewerTest, public ::testing::WithParamInterface<ModifierCase> {
 protected:
-    // One press of the key and its release, waiting for the frame when GLUT reports the press.
+    // One press of the key and its release at once, before the server could repeat it, then the
+    // frame when GLUT reports the press.
     void strike(Keysym key, unsigned modifiers) {
         const std::optional<model::Key> reported = glutKeyFor(key, modifiers);
-        ASSERT_TRUE(sendKey(*viewer, key, true, reported.has_value()))
+        ASSERT_TRUE(typeKeys(*viewer, {key}, [&](Keysym) { return reported.has_value(); }))
             << "no frame after " << describe(*reported) << ": " << viewer->waitFailure;
-        ASSERT_TRUE(sendKey(*viewer, key, false, false));
         if (reported) {
             values = model::apply(values, *reported);
         }

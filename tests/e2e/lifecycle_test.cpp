@@ -115,7 +115,8 @@ double referenceFloodSeconds(Viewer& viewer, const std::vector<Keysym>& flood) {
     options.watchFromCreation = true;
     options.waitForWindow = false;
     Viewer reference(options);
-    if (!reference.ok() || allBlack(waitForPicture(reference, [](const Picture& p) { return !allBlack(p); }))) {
+    if (!reference.ok() ||
+        allBlack(waitForPicture(reference, [](const Picture& p) { return !allBlack(p); }))) {
         return -1;
     }
     return floodSeconds(reference, flood);
