@@ -11,19 +11,17 @@
 #include "harness/driver_process.h"
 #include "harness/driver_window.h"
 
-namespace {
-double timeoutScale() {
+double driver::timeoutScale() {
     const char* scale = std::getenv("QUORVANE_E2E_TIMEOUT_SCALE");
     const double value = scale != nullptr ? std::atof(scale) : 1.0;
     return value > 0 ? value : 1.0;
 }
-}  // namespace
 
 ViewerOptions::ViewerOptions() {
     const char* chosen = std::getenv("QUORVANE_E2E_PROGRAM");
     program = chosen != nullptr && *chosen != '\0' ? chosen : build_paths::viewerProgram;
-    timeoutSeconds *= timeoutScale();
-    quietSeconds *= timeoutScale();
+    timeoutSeconds *= driver::timeoutScale();
+    quietSeconds *= driver::timeoutScale();
 }
 
 Viewer::Viewer(ViewerOptions chosen)

@@ -77,6 +77,11 @@ struct ViewerOptions {
     double quietSeconds = 0.15;  // "has stopped drawing": no new frame for this long
 };
 
+namespace driver {
+// $QUORVANE_E2E_TIMEOUT_SCALE (default 1), by which every bound on the program's time is widened.
+double timeoutScale();
+}  // namespace driver
+
 // How the process ended, from waitpid.
 struct ExitStatus {
     bool ended = false;   // false: still running (or never started)
@@ -175,6 +180,31 @@ bool pressKeys(Viewer& viewer, const std::vector<Keysym>& keys);
 // not come or a key is not in the keymap.
 bool typeKeys(Viewer& viewer, const std::vector<Keysym>& keys, const std::function<bool(Keysym)>& answered);
 
+// Input as a person gives it, beyond typing: one key's press or release alone (by the keycode whose
+// first level is the keysym, no Shift added), the mouse, and the keyboard's auto-repeat. sendKey waits
+// for the frame after a press that `answered` says the program answers; the others do not wait for
+// frames (the program is to answer none): each returns once the server has handled its events.
+bool sendKey(Viewer& viewer, Keysym key, bool press, bool answered);
+// Moves the pointer to (x, y) in the window's own coordinates (outside it when negative or beyond).
+bool movePointer(Viewer& viewer, int x, int y);
+bool sendButton(Viewer& viewer, int button, bool press);  // buttons 1-9; 4-7 are the wheel's
+// Sets the server's auto-repeat rate (XKB: the delay before the first repeat and the interval
+// between repeats, in milliseconds), as a desktop's keyboard settings do; false also when
+// auto-repeat is off, as a program may switch it for the whole server (the server starts with it on).
+bool setAutoRepeat(Viewer& viewer, int delayMilliseconds, int intervalMilliseconds);
+// Presses the key, holds it until the server has delivered `repeats` repeated presses of it to the
+// program's window (counted from the KeyPress events the server sends there), then releases it.
+// Returns the presses delivered in all, the first among them, once the release is handled: each is
+// one key callback; 0 when the repeats did not come (viewer.waitFailure says why).
+int holdKeyForRepeats(Viewer& viewer, Keysym key, int repeats);
+
+// A window manager's doings that must leave the program's state alone. Each waits for what the
+// server then reports: the focus where it was sent; after unmap-and-map, the window viewable again
+// and drawn whole; after an expose, the frame that answers it.
+bool moveFocus(Viewer& viewer, bool toTheWindow);  // else to the root window
+bool unmapAndMap(Viewer& viewer);
+bool exposeWindow(Viewer& viewer);
+
 // Frames. A frame is one damage report from the X server on the program's window (the last
 // rectangle of a run), which is one buffer swap: Mesa's software rasteriser puts each frame with one
 // image. Each frame's time is when the driver took in the report. Limits: watched from its creation,
@@ -190,6 +220,13 @@ struct ActionMark {
     std::size_t framesBefore = 0;
 };
 ActionMark lastAction(const Viewer& viewer);
+// Waits for the first frame the program draws by itself and reads it into viewer.firstFrame (the
+// constructor does, with waitForWindow; with watchFromCreation alone, a caller may). A first report
+// that is black is the server's own showing of the window or a black frame, which nothing read
+// tells apart: the next one then has a bound of the program's own time so far and twice the
+// reference drawing's time to its first frame on the same server (see driver_window.cpp). False,
+// with viewer.waitFailure, when no frame that is not black came.
+bool waitForFirstFrame(Viewer& viewer);
 // Waits until `count` frames in all have been seen; false if they were not.
 bool waitForFrames(Viewer& viewer, std::size_t count, double timeoutSeconds);
 // Waits until the program has drawn at least once since the last action and then has not drawn for

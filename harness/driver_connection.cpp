@@ -182,6 +182,8 @@ void pumpEvents(Viewer& viewer, double seconds) {
             }
         } else if (event.type == CreateNotify) {
             noteCreatedWindow(viewer, event.xcreatewindow);
+        } else if (event.type == KeyPress && event.xkey.window == viewer.window) {
+            ++c.keyPresses;
         }
     }
 }

@@ -1,5 +1,7 @@
-// The end-to-end driver's keyboard: keys pressed through XTest as a person would, with Shift where
-// the server's keymap needs it, all at once or one at a time with the frame that answers each.
+// The end-to-end driver's keyboard and mouse: keys pressed through XTest as a person would, with
+// Shift where the server's keymap needs it, all at once or one at a time with the frame that answers
+// each; one key's press or release alone, a key held while the server repeats it, and the pointer
+// and its buttons.
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "harness/driver_connection.h"
+#include "harness/driver_window.h"
 
 namespace {
 struct Stroke {
@@ -43,8 +46,10 @@ bool strike(Viewer& viewer, KeyCode code, bool release, bool answered) {
         XTestFakeKeyEvent(c.display, code, False, CurrentTime);
     }
     XSync(c.display, False);
-    return !answered || waitForFrames(viewer, c.mark.framesBefore + 1, viewer.options.timeoutSeconds);
+    return !answered || driver::waitForAnswer(viewer);
 }
+
+bool ready(Viewer& viewer) { return driver::usable(*viewer.connection) && viewer.window != 0; }
 }  // namespace
 
 bool pressKeys(Viewer& viewer, const std::vector<Keysym>& keys) {
@@ -99,4 +104,85 @@ bool typeKeys(Viewer& viewer, const std::vector<Keysym>& keys, const std::functi
     }
     XSync(c.display, False);
     return driver::usable(c);
+}
+
+bool sendKey(Viewer& viewer, Keysym key, bool press, bool answered) {
+    ViewerConnection& c = *viewer.connection;
+    if (!ready(viewer)) {
+        viewer.waitFailure = "no window to type into";
+        return false;
+    }
+    const KeyCode code = XKeysymToKeycode(c.display, key);
+    if (code == 0 || XkbKeycodeToKeysym(c.display, code, 0, 0) != key) {
+        viewer.waitFailure = "the key is not on the first level of the X server's keymap";
+        return false;
+    }
+    XSetInputFocus(c.display, viewer.window, RevertToPointerRoot, CurrentTime);
+    driver::mark(viewer);
+    XTestFakeKeyEvent(c.display, code, press ? True : False, CurrentTime);
+    XSync(c.display, False);
+    return (!press || !answered || driver::waitForAnswer(viewer)) && driver::usable(c);
+}
+
+bool movePointer(Viewer& viewer, int x, int y) {
+    ViewerConnection& c = *viewer.connection;
+    WindowGeometry g;
+    if (!ready(viewer) || !driver::geometryOf(c, viewer.window, g)) {
+        return false;
+    }
+    XTestFakeMotionEvent(c.display, DefaultScreen(c.display), g.x + x, g.y + y, CurrentTime);
+    XSync(c.display, False);
+    return driver::usable(c);
+}
+
+bool sendButton(Viewer& viewer, int button, bool press) {
+    ViewerConnection& c = *viewer.connection;
+    if (!ready(viewer) || button < 1) {
+        return false;
+    }
+    c.lastError = 0;
+    XTestFakeButtonEvent(c.display, static_cast<unsigned>(button), press ? True : False, CurrentTime);
+    XSync(c.display, False);
+    return driver::usable(c) && c.lastError == 0;
+}
+
+bool setAutoRepeat(Viewer& viewer, int delayMilliseconds, int intervalMilliseconds) {
+    ViewerConnection& c = *viewer.connection;
+    if (!driver::usable(c) || delayMilliseconds < 1 || intervalMilliseconds < 1) {
+        return false;
+    }
+    const Bool set = XkbSetAutoRepeatRate(c.display, XkbUseCoreKbd, static_cast<unsigned>(delayMilliseconds),
+                                          static_cast<unsigned>(intervalMilliseconds));
+    XSync(c.display, False);
+    unsigned int delay = 0, interval = 0;
+    XKeyboardState keyboard{};
+    XGetKeyboardControl(c.display, &keyboard);
+    return set && XkbGetAutoRepeatRate(c.display, XkbUseCoreKbd, &delay, &interval) &&
+           delay == static_cast<unsigned>(delayMilliseconds) &&
+           interval == static_cast<unsigned>(intervalMilliseconds) &&
+           keyboard.global_auto_repeat == AutoRepeatModeOn;
+}
+
+// The driver's connection hears the key events sent to the program's window beside the program
+// (any number of clients may select them), so it counts what the server delivered, repeats included.
+int holdKeyForRepeats(Viewer& viewer, Keysym key, int repeats) {
+    ViewerConnection& c = *viewer.connection;
+    if (!ready(viewer)) {
+        viewer.waitFailure = "no window to type into";
+        return 0;
+    }
+    XSelectInput(c.display, viewer.window, KeyPressMask);
+    driver::mark(viewer);
+    const std::size_t before = c.keyPresses;
+    const bool held =
+        sendKey(viewer, key, true, false) && driver::waitFor(viewer, viewer.options.timeoutSeconds, [&] {
+            return c.keyPresses - before >= static_cast<std::size_t>(repeats) + 1;
+        });
+    const std::string why = viewer.waitFailure;
+    const bool released = sendKey(viewer, key, false, false);
+    driver::pumpEvents(viewer, 0);
+    XSelectInput(c.display, viewer.window, NoEventMask);
+    XSync(c.display, False);
+    viewer.waitFailure = held ? viewer.waitFailure : "the server did not repeat the key: " + why;
+    return held && released ? static_cast<int>(c.keyPresses - before) : 0;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "harness/driver_connection.h"
+#include "harness/reference.h"
 
 namespace driver {
 namespace {
@@ -148,6 +149,61 @@ bool settle(Viewer& viewer) {
                    [&] { return c.frames.empty() || Clock::now() - c.frames.back() >= quiet; });
 }
 }  // namespace
+}  // namespace driver
+
+// The first frame the program draws by itself, before the driver touches the window. The server's
+// own showing of the new window may come first as damage too, black, and nothing the driver can read
+// tells it from a frame drawn black. So a black first report is given a bounded wait for the next:
+// as long as the program took from its start to that report, plus twice what the reference drawing
+// (a GLUT program as small as the viewer, the model's frame) takes on the same server from its start
+// to its frame. Only what is left of a start, one frame, can still be due; a program whose first
+// frame stays black fails then, not at the end of a timeout. The reference is run only then.
+
+bool waitForFirstFrame(Viewer& viewer) {
+    using driver::Clock;
+    const double seconds = viewer.options.timeoutSeconds;
+    if (!waitForFrames(viewer, 1, seconds)) {
+        viewer.waitFailure = "the program never drew its window: " + viewer.waitFailure;
+        return false;
+    }
+    viewer.firstFrame = readPicture(viewer);
+    if (!viewer.firstFrame.pixels.empty() && !allBlack(viewer.firstFrame)) {
+        return true;
+    }
+    const double sinceStart = std::chrono::duration<double>(Clock::now() - viewer.startedAt).count();
+    const std::size_t seen = frameTimes(viewer).size();
+    const auto referenceStarted = Clock::now();
+    std::string failure;
+    const WindowGeometry g = windowGeometry(viewer);
+    ReferenceRequest request;
+    request.width = std::max(1, g.width);
+    request.height = std::max(1, g.height);
+    const Picture reference =
+        drawReference(viewer.server.name.empty() ? viewer.options.joinDisplay : viewer.server.name,
+                      viewer.options.screenWidth, viewer.options.screenHeight, request, seconds, &failure);
+    if (reference.pixels.empty()) {
+        viewer.waitFailure = "the program's first frame is black, and " + failure;
+        return false;
+    }
+    const double referenceSeconds = std::chrono::duration<double>(Clock::now() - referenceStarted).count();
+    const double bound = sinceStart + 2 * referenceSeconds * driver::timeoutScale();
+    if (!waitForFrames(viewer, seen + 1, bound)) {
+        std::ostringstream text;
+        text << "the program's first frame is black, and no other came within " << bound
+             << " s (its own time to that frame and twice the reference drawing's to its own): "
+             << viewer.waitFailure;
+        viewer.waitFailure = text.str();
+        return false;
+    }
+    viewer.firstFrame = readPicture(viewer);
+    if (viewer.firstFrame.pixels.empty() || allBlack(viewer.firstFrame)) {
+        viewer.waitFailure = "the program's first two frames are black";
+        return false;
+    }
+    return true;
+}
+
+namespace driver {
 
 bool geometryOf(ViewerConnection& c, Window window, WindowGeometry& geometry) {
     Window root = 0, child = 0;
@@ -164,6 +220,23 @@ bool geometryOf(ViewerConnection& c, Window window, WindowGeometry& geometry) {
     return c.lastError == 0;
 }
 
+bool waitForAnswer(Viewer& viewer) {
+    ViewerConnection& c = *viewer.connection;
+    if (!waitForFrames(viewer, c.mark.framesBefore + 1, viewer.options.timeoutSeconds)) {
+        return false;
+    }
+    WindowGeometry g;
+    if (!geometryOf(c, viewer.window, g)) {
+        return true;
+    }
+    const DamagedArea part = onScreenPart(viewer, g);
+    constexpr long longestImage = 4L << 20;  // pixels of 4 bytes in Xlib's 16 MiB request
+    if (static_cast<long>(part.width) * part.height <= longestImage) {
+        return true;
+    }
+    return waitFor(viewer, viewer.options.timeoutSeconds, [&] { return framesCover(c, part); });
+}
+
 void meetWindow(Viewer& viewer) {
     ViewerConnection& c = *viewer.connection;
     const ViewerOptions& options = viewer.options;
@@ -172,15 +245,9 @@ void meetWindow(Viewer& viewer) {
     }
     geometryOf(c, viewer.window, viewer.openedAt);
     XSetInputFocus(c.display, viewer.window, RevertToPointerRoot, CurrentTime);
-    // The first frame the program draws by itself, before the driver touches the window. The
-    // server's own showing of the new window, black, may come first as damage too: a black picture
-    // is taken for that, and the next frame waited for.
-    for (std::size_t seen = 1; viewer.firstFrame.pixels.empty() || allBlack(viewer.firstFrame); ++seen) {
-        if (!waitForFrames(viewer, seen, options.timeoutSeconds)) {
-            viewer.failure = "the program never drew its window: " + viewer.waitFailure;
-            return;
-        }
-        viewer.firstFrame = readPicture(viewer);
+    if (!waitForFirstFrame(viewer)) {
+        viewer.failure = viewer.waitFailure;
+        return;
     }
     const WindowGeometry& at = viewer.openedAt;
     if (!fullyOnScreen(at, options.screenWidth, options.screenHeight) &&
@@ -305,4 +372,61 @@ bool closeWindow(Viewer& viewer) {
     const Status sent = XSendEvent(c.display, viewer.window, False, NoEventMask, &event);
     XSync(c.display, False);
     return sent != 0 && c.lastError == 0;
+}
+
+bool moveFocus(Viewer& viewer, bool toTheWindow) {
+    ViewerConnection& c = *viewer.connection;
+    if (!driver::usable(c) || viewer.window == 0) {
+        return false;
+    }
+    const Window target = toTheWindow ? viewer.window : DefaultRootWindow(c.display);
+    XSetInputFocus(c.display, target, RevertToPointerRoot, CurrentTime);
+    XSync(c.display, False);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(c.display, &focus, &revert);
+    return focus == target;
+}
+
+// Unmapped, the window goes as a window manager's iconify takes it; mapped again, it is exposed whole
+// and the program draws it.
+bool unmapAndMap(Viewer& viewer) {
+    ViewerConnection& c = *viewer.connection;
+    if (!driver::usable(c) || viewer.window == 0) {
+        return false;
+    }
+    const auto mapState = [&] {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(c.display, viewer.window, &attributes) != 0 ? attributes.map_state : -1;
+    };
+    XUnmapWindow(c.display, viewer.window);
+    XSync(c.display, False);
+    if (!driver::waitFor(viewer, viewer.options.timeoutSeconds, [&] { return mapState() == IsUnmapped; })) {
+        return false;
+    }
+    driver::mark(viewer);
+    XMapWindow(c.display, viewer.window);
+    XSync(c.display, False);
+    WindowGeometry g;
+    return driver::waitFor(
+               viewer, viewer.options.timeoutSeconds,
+               [&] { return mapState() == IsViewable && driver::geometryOf(c, viewer.window, g); }) &&
+           driver::waitFor(viewer, viewer.options.timeoutSeconds,
+                           [&] { return driver::framesCover(c, driver::onScreenPart(viewer, g)); }) &&
+           driver::settle(viewer) && moveFocus(viewer, true);
+}
+
+// An Expose of the whole window, as the server sends when a window that covered it goes away.
+bool exposeWindow(Viewer& viewer) {
+    ViewerConnection& c = *viewer.connection;
+    WindowGeometry g;
+    if (!driver::usable(c) || viewer.window == 0 || !driver::geometryOf(c, viewer.window, g)) {
+        return false;
+    }
+    driver::mark(viewer);
+    XClearArea(c.display, viewer.window, 0, 0, 0, 0, True);
+    XSync(c.display, False);
+    return driver::waitFor(viewer, viewer.options.timeoutSeconds,
+                           [&] { return driver::framesCover(c, driver::onScreenPart(viewer, g)); }) &&
+           driver::settle(viewer);
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "harness/build_paths.h"
 #include "harness/picture_compare.h"
@@ -40,7 +41,22 @@ const NamedKey namedKeys[] = {
     {XK_BackSpace, model::character('\b')},
     {XK_Delete, model::character(127)},
     {XK_KP_Add, model::character('+')},
+    {XK_KP_Left, model::specialKey(model::keyLeft)},
+    {XK_KP_Up, model::specialKey(model::keyUp)},
+    {XK_KP_Right, model::specialKey(model::keyRight)},
+    {XK_KP_Down, model::specialKey(model::keyDown)},
+    {XK_KP_Prior, model::specialKey(model::keyPageUp)},
+    {XK_KP_Next, model::specialKey(model::keyPageDown)},
     {XK_Shift_L, model::specialKey(model::keyShiftLeft)},
+    {XK_Control_L, model::specialKey(model::keyControlLeft)},
+    {XK_Alt_L, model::specialKey(model::keyAltLeft)},
+    {XK_Num_Lock, model::specialKey(model::keyNumLock)},
+};
+
+// The digit on each keypad key whose first level is an arrow or page key.
+const std::pair<Keysym, char> keypadDigits[] = {
+    {XK_KP_Left, '4'}, {XK_KP_Up, '8'},    {XK_KP_Right, '6'},
+    {XK_KP_Down, '2'}, {XK_KP_Prior, '9'}, {XK_KP_Next, '3'},
 };
 
 bool isPrintable(Keysym keysym) { return keysym >= XK_space && keysym <= XK_asciitilde; }
@@ -109,6 +125,31 @@ std::optional<model::Key> glutKeyFor(Keysym keysym) {
     const auto named = std::find_if(std::begin(namedKeys), std::end(namedKeys),
                                     [&](const NamedKey& k) { return k.keysym == keysym; });
     return named == std::end(namedKeys) ? std::nullopt : std::optional<model::Key>(named->key);
+}
+
+std::optional<model::Key> glutKeyFor(Keysym keysym, unsigned modifiers) {
+    const bool shift = (modifiers & shiftHeld) != 0, control = (modifiers & controlHeld) != 0;
+    if (keysym >= XK_a && keysym <= XK_z) {
+        const bool capital = shift != ((modifiers & capsLockOn) != 0);
+        const auto letter = static_cast<unsigned char>(capital ? keysym - XK_a + 'A' : keysym);
+        return model::character(control ? static_cast<unsigned char>(letter & 0x1f) : letter);
+    }
+    if (keysym == XK_space && control) {
+        return model::character(0);
+    }
+    if (keysym == XK_Tab && shift) {
+        return std::nullopt;
+    }
+    const bool controlAndAltAlone = control && (modifiers & altHeld) != 0 && !shift;
+    if (controlAndAltAlone && ((keysym >= XK_F1 && keysym <= XK_F12) || keysym == XK_KP_Add)) {
+        return std::nullopt;
+    }
+    const auto digit = std::find_if(std::begin(keypadDigits), std::end(keypadDigits),
+                                    [&](const auto& d) { return d.first == keysym; });
+    if (digit != std::end(keypadDigits) && (modifiers & numLockOn) != 0 && !shift) {
+        return model::character(static_cast<unsigned char>(digit->second));
+    }
+    return glutKeyFor(keysym);
 }
 
 Keysym keysymFor(model::Key key) {

@@ -56,6 +56,9 @@ constexpr int keyHome = 106, keyEnd = 107, keyInsert = 108;
 // GLUT (freeglut) reports the left Shift key itself as a special key, which the driver holds for
 // capitals; the program binds nothing to it.
 constexpr int keyShiftLeft = 112;
+// The other modifier keys that freeglut reports as special keys when they are pressed: Num Lock, the
+// left Control and the left Alt (Caps Lock it does not report).
+constexpr int keyNumLock = 109, keyControlLeft = 114, keyAltLeft = 116;
 
 // A set of the nine values: bit i stands for valueFields[i].
 using FieldSet = std::uint16_t;

@@ -110,10 +110,10 @@ TEST(Driver, WatchesTheWindowFromItsCreationAndKeepsEachFramesTime) {
     options.watchFromCreation = true;
     Viewer viewer(options);
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
-    ASSERT_TRUE(waitForFrames(viewer, 1, options.timeoutSeconds)) << viewer.waitFailure;
+    ASSERT_TRUE(waitForFirstFrame(viewer)) << viewer.waitFailure;
     EXPECT_GE(frameTimes(viewer).front(), viewer.startedAt);
     EXPECT_EQ(windowTitle(viewer), model::windowTitle);
-    const Picture start = waitForPicture(viewer, [](const Picture& p) { return !allBlack(p); });
+    const Picture start = viewer.firstFrame;
     EXPECT_EQ(start.width, model::windowWidth)
         << "the window is read whole, also where it lies off the screen";
     EXPECT_EQ(start.height, model::windowHeight);

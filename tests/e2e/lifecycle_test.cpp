@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/viewer_test.h"
+#include "harness/build_paths.h"
 
 namespace {
 class Lifecycle : public ViewerTest {};
@@ -92,17 +93,54 @@ std::vector<Keysym> keyFlood() {
     return keys;
 }
 
+// Sends the flood and waits for the first frame a pixel wider; the seconds it took.
+double floodSeconds(Viewer& viewer, const std::vector<Keysym>& flood) {
+    const auto sent = std::chrono::steady_clock::now();
+    if (!pressKeys(viewer, flood) || !resizeWindow(viewer, model::windowWidth + 1, model::windowHeight)) {
+        return -1;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+}
+
+// The same flood taken by the reference drawing, whose keys follow the model's rules, on the viewer's
+// X server at the right of its screen: the seconds it takes there, or -1 when it did not answer.
+double referenceFloodSeconds(Viewer& viewer, const std::vector<Keysym>& flood) {
+    ViewerOptions options;
+    options.program = build_paths::referenceProgram;
+    options.arguments = {"--at", std::to_string(viewer.options.screenWidth - model::windowWidth - 1) + ",0"};
+    options.startDisplay = false;
+    options.joinDisplay = viewer.server.name;
+    options.screenWidth = viewer.options.screenWidth;
+    options.screenHeight = viewer.options.screenHeight;
+    options.watchFromCreation = true;
+    options.waitForWindow = false;
+    Viewer reference(options);
+    if (!reference.ok() ||
+        allBlack(waitForPicture(reference, [](const Picture& p) { return !allBlack(p); }))) {
+        return -1;
+    }
+    return floodSeconds(reference, flood);
+}
+
 // The flood goes in as fast as the server takes it, and the program may answer it with any number
 // of frames; the frame that follows it is told apart by a resize after it, which the program takes
-// in only after every key: the first frame a pixel wider shows the flood's end.
+// in only after every key: the first frame a pixel wider shows the flood's end. The program has as
+// long for it as four times what the reference drawing took for the same flood on the same server
+// just before, and two seconds more: it does no more work a key than the reference, and a program
+// that is slow with every key fails then, not at the end of a timeout.
 TEST_F(Lifecycle, AFloodOfKeysLosesNoneAndTheNextKeyIsAnswered) {
     const std::vector<Keysym> flood = keyFlood();
     ASSERT_EQ(flood.size(), 2000u);
     ASSERT_EQ(std::count(flood.begin(), flood.end(), XK_Right), 100);
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_TRUE(pressKeys(*viewer, flood));
-    ASSERT_TRUE(resizeWindow(*viewer, model::windowWidth + 1, model::windowHeight))
-        << "no frame at the new size: " << viewer->waitFailure;
+    const double referenceSeconds = referenceFloodSeconds(*viewer, flood);
+    ASSERT_GT(referenceSeconds, 0) << "the reference drawing did not take the flood";
+    const double usualTimeout = viewer->options.timeoutSeconds;
+    viewer->options.timeoutSeconds = (4 * referenceSeconds + 2) * driver::timeoutScale();
+    ASSERT_GT(floodSeconds(*viewer, flood), 0)
+        << "no frame at the new size within " << viewer->options.timeoutSeconds << " s (the reference took "
+        << referenceSeconds << " s): " << viewer->waitFailure;
+    viewer->options.timeoutSeconds = usualTimeout;
     EXPECT_TRUE(showsAxes(valuesAfter(flood), "flooded"));
 
     // Timed for the record only: the bound is the generous one of every wait.

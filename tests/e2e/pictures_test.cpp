@@ -1,7 +1,9 @@
 // What the window shows after key sequences, typed through XTest into a fresh viewer per case and
-// held pixel for pixel against the reference drawing of the values the viewer model gives them.
+// held pixel for pixel against the reference drawing of the values the viewer model gives them;
+// and the start and two turned pictures in windows the size of today's screens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -90,4 +92,42 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeySequence, ::testing::ValuesIn(keyCases),
                          [](const ::testing::TestParamInfo<KeyCase>& test) {
                              return std::string(test.param.name);
                          });
+// Windows of today's screens, resized to by a window manager: on a screen of twice the width, so
+// that the reference drawing opens beside the window.
+struct LargeCase {
+    const char* name;
+    int width, height;
+};
+
+void PrintTo(const LargeCase& c, std::ostream* os) { *os << c.name; }
+
+const LargeCase largeCases[] = {
+    {"FullHd", 1920, 1080},
+    {"UltraHd", 3840, 2160},
+    {"UltraHdUpright", 2160, 3840},
+    {"Square", 1200, 1200},
+};
+
+const std::vector<std::string> turnedOnce = {"N"}, turnedAgain = {"X*10", "m"};
+
+class LargeWindow : public ViewerTest, public ::testing::WithParamInterface<LargeCase> {};
+
+TEST_P(LargeWindow, ShowsTheStartAndTurnedPicturesOfTheReference) {
+    const LargeCase& c = GetParam();
+    ViewerOptions options;
+    options.screenWidth = 2 * c.width;
+    options.screenHeight = std::max(c.height, options.screenHeight);
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    ASSERT_TRUE(resizeWindow(*viewer, c.width, c.height)) << viewer->waitFailure;
+    EXPECT_TRUE(showsAxes({}, "start"));
+    ASSERT_NO_FATAL_FAILURE(type(turnedOnce));
+    EXPECT_TRUE(showsAxes(valuesAfter(typedKeys(turnedOnce)), "turned"));
+    ASSERT_NO_FATAL_FAILURE(type(turnedAgain));
+    std::vector<std::string> both = turnedOnce;
+    both.insert(both.end(), turnedAgain.begin(), turnedAgain.end());
+    EXPECT_TRUE(showsAxes(valuesAfter(typedKeys(both)), "turned-again"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LargeWindow, ::testing::ValuesIn(largeCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 }  // namespace

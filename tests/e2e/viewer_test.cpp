@@ -20,6 +20,37 @@ void ViewerTest::start(const ViewerOptions& options) {
     EXPECT_TRUE(showedAxes(viewer->firstFrame, viewer->openedAt, {}, "first-frame"));
 }
 
+PointerStep moveTo(int x, int y) { return {PointerStep::move, x, y, 0}; }
+PointerStep press(int button) { return {PointerStep::press, 0, 0, button}; }
+PointerStep release(int button) { return {PointerStep::release, 0, 0, button}; }
+
+std::vector<PointerStep> clicks(std::initializer_list<int> buttons) {
+    std::vector<PointerStep> steps = {moveTo(300, 300)};
+    for (const int b : buttons) {
+        steps.push_back(press(b));
+        steps.push_back(release(b));
+    }
+    return steps;
+}
+
+std::vector<PointerStep> everyMouseInput() {
+    std::vector<PointerStep> steps = clicks({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    const PointerStep more[] = {moveTo(100, 100), moveTo(550, 50),  press(1),         moveTo(350, 320),
+                                moveTo(450, 100), release(1),       press(3),         moveTo(800, 300),
+                                release(3),       moveTo(300, 300), moveTo(300, 800), moveTo(20, 580)};
+    steps.insert(steps.end(), std::begin(more), std::end(more));
+    return steps;
+}
+
+void ViewerTest::useTheMouse(const std::vector<PointerStep>& steps) {
+    for (const PointerStep& s : steps) {
+        const bool done = s.kind == PointerStep::move
+                              ? movePointer(*viewer, s.x, s.y)
+                              : sendButton(*viewer, s.button, s.kind == PointerStep::press);
+        ASSERT_TRUE(done) << "the X server did not take the step";
+    }
+}
+
 void ViewerTest::TearDown() {
     if (!viewer) {
         return;

@@ -5,12 +5,30 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "harness/driver.h"
 #include "harness/expected.h"
+
+// One thing done with the mouse, in the window's own coordinates (in a window of 600 × 600, beyond
+// 600 is outside it).
+struct PointerStep {
+    enum Kind : std::uint8_t { move, press, release } kind;
+    int x = 0, y = 0;  // for a move
+    int button = 0;    // for a press or release
+};
+PointerStep moveTo(int x, int y);
+PointerStep press(int button);
+PointerStep release(int button);
+// A move into the window, then a press and a release of each button.
+std::vector<PointerStep> clicks(std::initializer_list<int> buttons);
+// Every button 1 to 9 clicked (4 to 7 are the wheel's), motion with and without a button held, and
+// the pointer entering and leaving the window.
+std::vector<PointerStep> everyMouseInput();
 
 class ViewerTest : public ::testing::Test {
 protected:
@@ -35,6 +53,9 @@ protected:
     // The reference drawing of `values` in a window of the given size; empty, with a failure
     // noted, when it could not be drawn.
     Picture reference(const model::Values& values, int width, int height);
+
+    // Does the steps through XTest, each handled by the server before the next.
+    void useTheMouse(const std::vector<PointerStep>& steps);
 
     // The window's picture: the frame that followed the last action.
     Picture picture() { return readPicture(*viewer); }

@@ -1,13 +1,14 @@
 // The Windows zip's quorvane.exe, unpacked into a fresh directory with a fresh Wine prefix, run
 // under Wine on a private Xvfb and driven as the Linux viewer is: its window, its pictures after
 // keys (judged against the viewer model, and pixel for pixel against the Linux viewer of this
-// build tree beside it), and its end; all of it also with the display at 144 DPI (150 %
-// scaling), where the program, being DPI aware, keeps its size in device pixels. And a start
-// that fails: the message box that says why.
-// Limits: Wine's opengl32 draws with the same Mesa llvmpipe as the Linux viewer, so this shows the
-// program right, not that a Windows GPU driver draws it the same (smoothed and dotted lines may
-// differ there).
+// build tree beside it), a held key's repeats and the mouse, which it ignores, and its end; all of it also
+// with the display at 144 DPI (150 % scaling), where the program, being DPI aware, keeps its size in device
+// pixels. And a start that fails: the message box that says why. Limits: Wine's opengl32 draws with the same
+// Mesa llvmpipe as the Linux viewer, so this shows the program right, not that a Windows GPU driver draws it
+// the same (smoothed and dotted lines may differ there).
 #include <gtest/gtest.h>
+
+#include <X11/keysym.h>
 
 #include <cstdlib>
 #include <regex>
@@ -109,6 +110,33 @@ TEST_F(WineViewer, ClosingTheWindowEndsTheProgramSuccessfully) {
     const ExitStatus status = waitForExit(*viewer);
     ASSERT_TRUE(status.ended) << "the program did not end after WM_DELETE_WINDOW";
     EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+}
+
+// As on Linux: the mouse, every button, motion and the pointer's coming and going, changes nothing,
+// as the key after it shows.
+TEST_F(WineViewer, IgnoresTheMouse) {
+    const std::vector<std::string> away = {"NX*5", "Right*3"}, last = {"Y"};
+    ASSERT_NO_FATAL_FAILURE(type(away));
+    const Picture before = picture();
+    ASSERT_NO_FATAL_FAILURE(useTheMouse(everyMouseInput()));
+    EXPECT_EQ(differingPixels(picture(), before), 0) << "the mouse changed the picture";
+    ASSERT_NO_FATAL_FAILURE(type(last));
+    std::vector<std::string> all = away;
+    all.insert(all.end(), last.begin(), last.end());
+    EXPECT_TRUE(showsAxes(valuesAfter(typedKeys(all))));
+}
+
+// As on Linux: a key held down is repeated by the X server, and each press it delivers, which Wine
+// hands to the program as a repeated key, is one step. The frame after them all is the first a
+// pixel wider, after a resize that the program takes in after every press.
+TEST_F(WineViewer, RepeatsAHeldKeyAndEachRepeatMakesOneStep) {
+    constexpr int delayMilliseconds = 150, intervalMilliseconds = 25, repeats = 8;
+    ASSERT_TRUE(setAutoRepeat(*viewer, delayMilliseconds, intervalMilliseconds)) << "auto-repeat is off";
+    const int presses = holdKeyForRepeats(*viewer, XK_Right, repeats);
+    ASSERT_GT(presses, repeats) << viewer->waitFailure;
+    ASSERT_TRUE(resizeWindow(*viewer, model::windowWidth + 1, model::windowHeight)) << viewer->waitFailure;
+    EXPECT_TRUE(showsAxes(valuesAfter(std::vector<Keysym>(static_cast<std::size_t>(presses), XK_Right))))
+        << presses << " presses delivered";
 }
 
 struct KeyCase {
