@@ -2,6 +2,7 @@
 #include "harness/contract/outside_x.h"
 
 #include <GL/glx.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <set>
 #include <vector>
 
@@ -86,6 +88,9 @@ std::vector<KeySym> everyKeysym() {
     for (KeySym k = 0x20; k <= 0x7e; ++k) {
         keys.push_back(k);
     }
+    for (KeySym k = 0x1000080; k <= 0x100009f; ++k) {  // U+0080 to U+009F: no Latin-1 keysym has them
+        keys.push_back(k);
+    }
     for (KeySym k = 0xa0; k <= 0xff; ++k) {
         keys.push_back(k);
     }
@@ -108,7 +113,7 @@ std::vector<KeyCode> spareKeycodes(Display* d) {
     KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(low), high - low + 1, &perCode);
     std::vector<KeyCode> spare;
     for (int code = low; code <= high && map != nullptr; ++code) {
-        const KeySym* syms = map + (code - low) * perCode;
+        const KeySym* syms = map + static_cast<std::ptrdiff_t>(code - low) * perCode;
         if (std::all_of(syms, syms + perCode, [](KeySym s) { return s == NoSymbol; })) {
             spare.push_back(static_cast<KeyCode>(code));
         }
@@ -173,7 +178,8 @@ std::size_t typeEveryKeyWithEveryModifier(Viewer& viewer) {
     std::vector<KeySym> missing;
     for (const KeySym k : everyKeysym()) {
         const KeyCode code = XKeysymToKeycode(d, k);
-        if (code != 0) {
+        // A key typed plain or with Shift (not one only AltGr's third level gives).
+        if (code != 0 && (XkbKeycodeToKeysym(d, code, 0, 0) == k || XkbKeycodeToKeysym(d, code, 0, 1) == k)) {
             mapped.insert(code);
         } else {
             missing.push_back(k);
@@ -198,10 +204,14 @@ std::size_t typeEveryKeyWithEveryModifier(Viewer& viewer) {
         for (const std::vector<Modifier>& held : combinations) {
             setModifiers(d, held, true);
             for (const KeyCode code : rounds[r]) {
-                key(d, code);
+                // A modifier's own key, pressed and released, would let go of it for the keys after.
+                if (std::none_of(held.begin(), held.end(),
+                                 [&](const Modifier& m) { return m.code == code; })) {
+                    key(d, code);
+                    ++presses;
+                }
             }
             setModifiers(d, held, false);
-            presses += rounds[r].size();
         }
         XSync(d, False);
         if (!settle(viewer)) {

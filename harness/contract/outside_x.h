@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
+#include <X11/Xlib.h>
+
 #include "harness/driver.h"
 
-struct _XDisplay;
-
 // A connection of the test's own, closed when it goes out of scope; null when the server is gone.
-using OwnConnection = std::unique_ptr<_XDisplay, int (*)(_XDisplay*)>;
+using OwnConnection = std::unique_ptr<Display, int (*)(Display*)>;
 OwnConnection openOwnConnection(const Viewer& viewer);
 
 // The GLX frame buffer configuration of the window's visual, from the server's list
@@ -26,7 +26,7 @@ struct FrameBufferConfig {
     int depthBits = 0, stencilBits = 0;
     int accumRedBits = 0, accumGreenBits = 0, accumBlueBits = 0, accumAlphaBits = 0;
 };
-FrameBufferConfig windowFrameBufferConfig(_XDisplay* display, unsigned long window);
+FrameBufferConfig windowFrameBufferConfig(Display* display, unsigned long window);
 
 // Watches the window's title properties (WM_NAME, _NET_WM_NAME) from its creation on: changes()
 // tells how many times the program has set either since.
@@ -37,13 +37,14 @@ struct TitleWatch {
     unsigned long window;
 };
 
-// Types every key a keyboard gives: each keycode of the server's keymap that holds a character
-// (Latin-1, and Return, Tab, BackSpace, Escape, Delete) or a GLUT special key (the function keys,
-// the arrow, page, Home, End, Insert and Begin keys and their keypad twins, Delete, the Shift,
-// Control, Alt and Super keys), the ones the keymap lacks on spare keycodes remapped to them, as
-// xdotool does (XChangeKeyboardMapping, then XTest). Each key is pressed and released with no
-// modifier, with Shift, Control, Alt, Caps Lock and Num Lock each alone, and with all five, so
-// that Control's control characters and Shift's and Caps Lock's capitals come too. Returns the
-// number of presses, or 0 with viewer.waitFailure set. Waits until the program has drawn after
-// each remapping's keys, so that no key is read with the next remapping.
+// Types every key a keyboard gives: each key of the server's keymap that holds a character
+// (Latin-1, U+0080 to U+009F, and Return, Tab, BackSpace, Escape, Delete) or a GLUT special key
+// (the function keys, the arrow, page, Home, End, Insert and Begin keys and their keypad twins,
+// Delete, the Shift, Control, Alt and Super keys), the ones the keymap lacks on spare keycodes
+// remapped to them, as xdotool does (XChangeKeyboardMapping, then XTest). Each key is pressed and
+// released with no modifier, with Shift, Control, Alt, Caps Lock and Num Lock each alone, and with
+// all five, so that Control's control characters and Shift's and Caps Lock's capitals come too: so
+// GLUT reports all 256 characters and each of its special keys. Returns the number of presses, or
+// 0 with viewer.waitFailure set. Waits until the program has drawn after each remapping's keys, so
+// that no key is read with the next remapping.
 std::size_t typeEveryKeyWithEveryModifier(Viewer& viewer);

@@ -15,8 +15,8 @@ ProcessMemory processMemory(pid_t pid) {
     const std::string dir = "/proc/" + std::to_string(pid) + "/";
     std::ifstream status(dir + "status");
     for (std::string line; std::getline(status, line);) {
-        if (kibAfter(line, "VmRSS:") >= 0) {
-            m.residentKiB = kibAfter(line, "VmRSS:");
+        if (kibAfter(line, "RssAnon:") >= 0) {
+            m.residentKiB = kibAfter(line, "RssAnon:");
         } else if (kibAfter(line, "Threads:") >= 0) {
             m.threads = static_cast<int>(kibAfter(line, "Threads:"));
         }
@@ -39,7 +39,7 @@ ProcessMemory processMemory(pid_t pid) {
 
 std::string describe(const ProcessMemory& m) {
     std::ostringstream text;
-    text << "resident " << m.residentKiB << " KiB, heap " << m.heapSizeKiB << " KiB (" << m.heapResidentKiB
-         << " KiB resident), " << m.threads << " threads";
+    text << "anonymous resident " << m.residentKiB << " KiB, heap " << m.heapSizeKiB << " KiB ("
+         << m.heapResidentKiB << " KiB resident), " << m.threads << " threads";
     return text.str();
 }

@@ -1,6 +1,7 @@
-// A running process's memory as Linux reports it in /proc: what it holds resident, its heap (the
-// main allocator arena, "[heap]" in smaps) and its threads, which bound how many allocator arenas
-// it can have.
+// A running process's memory as Linux reports it in /proc: what it holds resident of its own (its
+// anonymous memory: the allocator's arenas, its stacks; not the pages of the libraries' files), its
+// heap (the main allocator arena, "[heap]" in smaps) and its threads, which bound how many
+// allocator arenas it can have.
 #pragma once
 
 #include <sys/types.h>

@@ -119,7 +119,8 @@ std::string commandOutput(const std::vector<std::string>& command, int& status) 
     close(pipeEnds[1]);
     std::string output;
     char buffer[65536];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+    for (ssize_t n = read(pipeEnds[0], buffer, sizeof buffer); n > 0;
+         n = read(pipeEnds[0], buffer, sizeof buffer)) {
         output.append(buffer, static_cast<std::size_t>(n));
     }
     close(pipeEnds[0]);

@@ -1,9 +1,9 @@
 // Nothing grows with use: the program's memory after a flood of 100,000 keys against the same
 // program after its first 1,000.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -35,14 +35,6 @@ std::vector<Keysym> keysFrom(std::size_t first, std::size_t count) {
     return keys;
 }
 
-// The program has taken every key sent: it takes its events in order, so the frame at a new size
-// follows every key. The window is a pixel wider after each odd batch and back after each even one,
-// so that its buffers have been made again at the same sizes before each reading (both after an
-// even batch: the first thousand keys are batch 0, the flood batches 1 to 100).
-bool settled(Viewer& viewer, std::size_t batch) {
-    return resizeWindow(viewer, model::windowWidth + (batch % 2 == 0 ? 1 : 0), model::windowHeight);
-}
-
 bool stopped(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
@@ -54,7 +46,10 @@ bool stopped(pid_t pid) {
 // next. Xlib keeps the queue of events it has read at its largest length ever, and how long that
 // grows in an unpaced flood depends on how far the program falls behind, which is the machine's
 // timing; with each batch queued whole before the program reads it, every batch makes the queue
-// as long as the first did.
+// as long as the first did. A batch's events (under 4 a key, 32 bytes each: some 128 KiB) fit in
+// the socket to the program (Linux gives a Unix socket 208 KiB), so the program, which reads
+// events until none is left before it draws, draws its first frame after the whole batch.
+// Resizing would order that too, but Mesa's memory changes with each resize.
 bool typeInStoppedBatches(Viewer& viewer, std::size_t first, std::size_t count) {
     for (std::size_t at = first; at < first + count; at += warmKeys) {
         kill(viewer.pid, SIGSTOP);
@@ -63,7 +58,7 @@ bool typeInStoppedBatches(Viewer& viewer, std::size_t first, std::size_t count) 
         }
         const bool sent = stopped(viewer.pid) && pressKeys(viewer, keysFrom(at, warmKeys));
         kill(viewer.pid, SIGCONT);
-        if (!sent || !settled(viewer, at / warmKeys)) {
+        if (!sent || !waitUntilDrawn(viewer)) {
             viewer.waitFailure = "batch at key " + std::to_string(at) + ": " + viewer.waitFailure;
             return false;
         }
@@ -72,17 +67,17 @@ bool typeInStoppedBatches(Viewer& viewer, std::size_t first, std::size_t count) 
 }
 
 TEST(Memory, AFloodOfKeysKeepsTheMemoryOfTheFirstThousand) {
-    // A resize's frame follows every key before it, so the driver need not wait for the program to
-    // stop drawing after it (its quiet time, 0.15 s a batch, would be most of the case's time).
+    // A batch's first frame follows all of it, so the driver's quiet time after it need not be
+    // long (0.15 s a batch would be most of the case's time).
     ViewerOptions options;
-    options.quietSeconds = 0.01;
+    options.quietSeconds = 0.02;
     Viewer viewer(options);
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
     ASSERT_TRUE(typeInStoppedBatches(viewer, 0, warmKeys)) << viewer.waitFailure;
     const ProcessMemory warm = processMemory(viewer.pid);
     ASSERT_TRUE(warm.read);
 
-    ASSERT_TRUE(typeInStoppedBatches(viewer, warmKeys, floodKeys)) << viewer.waitFailure;
+    ASSERT_TRUE(typeInStoppedBatches(viewer, warmKeys, floodKeys - warmKeys)) << viewer.waitFailure;
     const ProcessMemory flooded = processMemory(viewer.pid);
     ASSERT_TRUE(flooded.read);
 
@@ -90,17 +85,18 @@ TEST(Memory, AFloodOfKeysKeepsTheMemoryOfTheFirstThousand) {
     // its own (the main thread the main one, the [heap]), so there are at most as many arenas as
     // threads. An arena grows by the request rounded up to a page plus its top pad, M_TOP_PAD, and
     // gives its free top back only once that is over M_TRIM_THRESHOLD; both are 128 KiB unless
-    // set. So between two quiet moments of a program that keeps no more than it did, each arena
-    // may be one growth larger, a page's request plus the pad, and no more: the heap by that much,
-    // the resident memory by that much for each arena. A key that keeps even one byte (a 32-byte
-    // block) grows the heap by 3 MiB over the flood.
+    // set. So between two quiet moments of a program that keeps no more than it did, an arena may
+    // be one growth larger (a page's request plus the pad), and its resident part may grow by that
+    // growth and by the pad of its last growth, which it may not have touched yet. Hence: the heap
+    // one growth, its resident part two, the anonymous resident memory two for each arena. A key
+    // that keeps even one byte (a 32-byte block) grows the heap by 3 MiB over the flood.
     const long pageKiB = sysconf(_SC_PAGESIZE) / 1024;
     const long growthKiB = 128 + pageKiB;
     const long arenas = std::max(warm.threads, flooded.threads);
     const std::string both = "after " + std::to_string(warmKeys) + " keys: " + describe(warm) + "\nafter " +
-                             std::to_string(floodKeys) + " more: " + describe(flooded);
+                             std::to_string(floodKeys) + " keys: " + describe(flooded);
     EXPECT_LE(flooded.heapSizeKiB - warm.heapSizeKiB, growthKiB) << both;
-    EXPECT_LE(flooded.heapResidentKiB - warm.heapResidentKiB, growthKiB) << both;
-    EXPECT_LE(flooded.residentKiB - warm.residentKiB, arenas * growthKiB) << both;
+    EXPECT_LE(flooded.heapResidentKiB - warm.heapResidentKiB, 2 * growthKiB) << both;
+    EXPECT_LE(flooded.residentKiB - warm.residentKiB, arenas * 2 * growthKiB) << both;
 }
 }  // namespace
