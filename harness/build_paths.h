@@ -19,6 +19,12 @@ extern const char* const galleryList;
 extern const char* const valgrind;
 extern const char* const valgrindSuppressions;
 
+// The contract tests' tools: Debian's strace and apitrace, binutils' nm, coreutils' env.
+extern const char* const strace;
+extern const char* const apitrace;
+extern const char* const nm;
+extern const char* const env;
+
 // The benchmark's other programs, and the benchmark as its test runs it.
 extern const char* const baselineClearProgram;
 extern const char* const baselineAxesProgram;

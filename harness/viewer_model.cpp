@@ -145,12 +145,24 @@ Matrix4 viewFor(const Values& values) {
                   static_cast<double>(values.eyeZ) + restingEyeZ, 0, 0, 0, 0, 1, 0);
 }
 
+std::array<TransformStep, 4> modelTransformSteps(const Values& v) {
+    return {{
+        {true, {v.angleX, 1, 0, 0}},
+        {true, {v.angleY, 0, 1, 0}},
+        {true, {v.angleZ, 0, 0, 1}},
+        {false, {v.translateX, v.translateY, v.translateZ, 0}},
+    }};
+}
+
 Matrix4 modelTransformFor(const Values& v) {
     const auto d = [](float value) { return static_cast<double>(value); };
-    Matrix4 m = rotation(0, d(v.angleX));
-    m = multiply(m, rotation(1, d(v.angleY)));
-    m = multiply(m, rotation(2, d(v.angleZ)));
-    return multiply(m, translation(d(v.translateX), d(v.translateY), d(v.translateZ)));
+    Matrix4 m = identity();
+    for (const TransformStep& step : modelTransformSteps(v)) {
+        const auto& s = step.values;
+        const int axis = s[1] != 0 ? 0 : s[2] != 0 ? 1 : 2;
+        m = multiply(m, step.turn ? rotation(axis, d(s[0])) : translation(d(s[0]), d(s[1]), d(s[2])));
+    }
+    return m;
 }
 
 const std::array<HalfAxis, 6> halfAxes = {{

@@ -13,11 +13,13 @@
 namespace model {
 
 // The window as the program opens it: its title, its size, and its display mode: two colour
-// buffers, RGB colour of at least 8 bits a channel, and no depth, stencil or accumulation buffer.
+// buffers, RGB colour of at least 8 bits a channel, and no depth, stencil, accumulation or
+// destination-alpha buffer.
 constexpr const char* windowTitle = "Quorvane Program";
 constexpr int windowWidth = 600, windowHeight = 600;
 constexpr bool doubleBuffered = true;
 constexpr int leastColourBits = 8;
+constexpr int depthBits = 0, stencilBits = 0, accumulationBits = 0, alphaBits = 0;
 
 // The nine values the keys change, in single precision, all zero at the start.
 struct Values {
@@ -98,6 +100,15 @@ Matrix4 projectionFor(int width, int height);
 Matrix4 viewFor(const Values& values);  // eye (eyeX, eyeY, eyeZ + restingEyeZ) towards the origin, +y up
 Matrix4 modelTransformFor(const Values& values);  // Rx(angleX) · Ry(angleY) · Rz(angleZ) · T(translate)
 
+// The model transform as the program applies it, one step at a time in this order: the turns by
+// angleX about x, angleY about y and angleZ about z (degrees, then the axis), then the move by the
+// three translations (the fourth value 0). modelTransformFor is their product.
+struct TransformStep {
+    bool turn = false;  // else the move
+    std::array<float, 4> values{};
+};
+std::array<TransformStep, 4> modelTransformSteps(const Values& values);
+
 // The six half-axes in drawing order: solid x, y, z, then dotted x, y, z. Colours are (r, g, b).
 struct HalfAxis {
     const char* name;  // "solid x", "dotted z", ...
@@ -111,6 +122,17 @@ extern const std::array<HalfAxis, 6> halfAxes;
 // 16 × factor, counted from each segment's first vertex.
 constexpr std::uint16_t stipplePattern = 0x0101;
 constexpr int stippleFactor = 1;
+
+// The render state every half-axis is drawn with, set once and never changed: smoothed lines with
+// the nicest smoothing, of width 1, flat shading, no blending and no depth test; the dotted halves
+// with the stipple above, the solid ones without. Each frame starts by clearing to black.
+constexpr bool smoothLines = true;
+constexpr bool nicestSmoothing = true;
+constexpr float lineWidth = 1.0f;
+constexpr bool flatShading = true;
+constexpr bool blending = false;
+constexpr bool depthTest = false;
+constexpr std::array<float, 3> clearColour = {0, 0, 0};
 
 // A half-axis as it lands in a window: the part that survives clipping to the view volume, in
 // window coordinates with y from the top (pixel (i, j) covers [i, i+1] × [j, j+1]) and window depth

@@ -1,0 +1,222 @@
+// The contract tests' own X connection: FBConfig of the window, title watch, every key typed.
+#include "harness/contract/outside_x.h"
+
+#include <GL/glx.h>
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <set>
+#include <vector>
+
+OwnConnection openOwnConnection(const Viewer& viewer) {
+    return {XOpenDisplay(viewer.server.name.c_str()), XCloseDisplay};
+}
+
+namespace {
+int attribute(Display* display, GLXFBConfig config, int name) {
+    int value = 0;
+    return glXGetFBConfigAttrib(display, config, name, &value) == Success ? value : -1;
+}
+}  // namespace
+
+FrameBufferConfig windowFrameBufferConfig(Display* display, unsigned long window) {
+    FrameBufferConfig c;
+    XWindowAttributes attributes{};
+    if (display == nullptr || XGetWindowAttributes(display, window, &attributes) == 0) {
+        return c;
+    }
+    c.visualId = XVisualIDFromVisual(attributes.visual);
+    int count = 0;
+    GLXFBConfig* configs = glXGetFBConfigs(display, XScreenNumberOfScreen(attributes.screen), &count);
+    for (int i = 0; i < count && !c.found; ++i) {
+        if (static_cast<unsigned long>(attribute(display, configs[i], GLX_VISUAL_ID)) != c.visualId) {
+            continue;
+        }
+        const auto get = [&](int name) { return attribute(display, configs[i], name); };
+        c.found = true;
+        c.rgba = (get(GLX_RENDER_TYPE) & GLX_RGBA_BIT) != 0;
+        c.doubleBuffered = get(GLX_DOUBLEBUFFER) != 0;
+        c.redBits = get(GLX_RED_SIZE);
+        c.greenBits = get(GLX_GREEN_SIZE);
+        c.blueBits = get(GLX_BLUE_SIZE);
+        c.alphaBits = get(GLX_ALPHA_SIZE);
+        c.depthBits = get(GLX_DEPTH_SIZE);
+        c.stencilBits = get(GLX_STENCIL_SIZE);
+        c.accumRedBits = get(GLX_ACCUM_RED_SIZE);
+        c.accumGreenBits = get(GLX_ACCUM_GREEN_SIZE);
+        c.accumBlueBits = get(GLX_ACCUM_BLUE_SIZE);
+        c.accumAlphaBits = get(GLX_ACCUM_ALPHA_SIZE);
+    }
+    if (configs != nullptr) {
+        XFree(configs);
+    }
+    return c;
+}
+
+TitleWatch::TitleWatch(const Viewer& viewer) : connection(openOwnConnection(viewer)), window(viewer.window) {
+    if (connection) {
+        XSelectInput(connection.get(), window, PropertyChangeMask);
+        XSync(connection.get(), False);
+    }
+}
+
+int TitleWatch::changes() {
+    Display* d = connection.get();
+    if (d == nullptr) {
+        return -1;
+    }
+    const Atom titles[] = {XA_WM_NAME, XInternAtom(d, "_NET_WM_NAME", False)};
+    XSync(d, False);
+    int count = 0;
+    XEvent event;
+    while (XCheckTypedWindowEvent(d, window, PropertyNotify, &event)) {
+        count += std::count(std::begin(titles), std::end(titles), event.xproperty.atom) > 0 ? 1 : 0;
+    }
+    return count;
+}
+
+namespace {
+// Every keysym whose key GLUT reports: the characters and the special keys.
+std::vector<KeySym> everyKeysym() {
+    std::vector<KeySym> keys;
+    for (KeySym k = 0x20; k <= 0x7e; ++k) {
+        keys.push_back(k);
+    }
+    for (KeySym k = 0x1000080; k <= 0x100009f; ++k) {  // U+0080 to U+009F: no Latin-1 keysym has them
+        keys.push_back(k);
+    }
+    for (KeySym k = 0xa0; k <= 0xff; ++k) {
+        keys.push_back(k);
+    }
+    for (KeySym k = XK_F1; k <= XK_F12; ++k) {
+        keys.push_back(k);
+    }
+    const KeySym more[] = {XK_Return,   XK_Tab,       XK_BackSpace, XK_Escape,  XK_Delete,    XK_Left,
+                           XK_Up,       XK_Right,     XK_Down,      XK_Prior,   XK_Next,      XK_Home,
+                           XK_End,      XK_Insert,    XK_Begin,     XK_KP_Left, XK_KP_Up,     XK_KP_Right,
+                           XK_KP_Down,  XK_KP_Prior,  XK_KP_Next,   XK_KP_Home, XK_KP_End,    XK_KP_Insert,
+                           XK_KP_Begin, XK_KP_Delete, XK_Shift_L,   XK_Shift_R, XK_Control_L, XK_Control_R,
+                           XK_Alt_L,    XK_Alt_R,     XK_Super_L,   XK_Super_R};
+    keys.insert(keys.end(), std::begin(more), std::end(more));
+    return keys;
+}
+
+std::vector<KeyCode> spareKeycodes(Display* d) {
+    int low = 0, high = 0, perCode = 0;
+    XDisplayKeycodes(d, &low, &high);
+    KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(low), high - low + 1, &perCode);
+    std::vector<KeyCode> spare;
+    for (int code = low; code <= high && map != nullptr; ++code) {
+        const KeySym* syms = map + static_cast<std::ptrdiff_t>(code - low) * perCode;
+        if (std::all_of(syms, syms + perCode, [](KeySym s) { return s == NoSymbol; })) {
+            spare.push_back(static_cast<KeyCode>(code));
+        }
+    }
+    if (map != nullptr) {
+        XFree(map);
+    }
+    return spare;
+}
+
+// A modifier as a person uses it: held (Shift, Control, Alt) or locked by one press (the locks).
+struct Modifier {
+    KeyCode code;
+    bool lock;
+};
+
+void key(Display* d, KeyCode code) {
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+}
+
+void setModifiers(Display* d, const std::vector<Modifier>& modifiers, bool on) {
+    for (const Modifier& m : modifiers) {
+        if (m.lock) {
+            key(d, m.code);
+        } else {
+            XTestFakeKeyEvent(d, m.code, on ? True : False, CurrentTime);
+        }
+    }
+}
+
+// The program has taken every key sent so far: an unbound key's frame, after which it stops drawing.
+bool settle(Viewer& viewer) { return pressKeys(viewer, {XK_F1}) && waitUntilDrawn(viewer); }
+}  // namespace
+
+std::size_t typeEveryKeyWithEveryModifier(Viewer& viewer) {
+    const OwnConnection connection = openOwnConnection(viewer);
+    Display* d = connection.get();
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (d == nullptr || !XTestQueryExtension(d, &event, &error, &major, &minor)) {
+        viewer.waitFailure = "no X connection with XTest";
+        return 0;
+    }
+    std::vector<Modifier> all;
+    for (const KeySym m : {KeySym{XK_Shift_L}, KeySym{XK_Control_L}, KeySym{XK_Alt_L}, KeySym{XK_Caps_Lock},
+                           KeySym{XK_Num_Lock}}) {
+        const KeyCode code = XKeysymToKeycode(d, m);
+        if (code == 0) {
+            viewer.waitFailure = std::string("no ") + XKeysymToString(m) + " in the keymap";
+            return 0;
+        }
+        all.push_back({code, m == XK_Caps_Lock || m == XK_Num_Lock});
+    }
+    std::vector<std::vector<Modifier>> combinations = {{}};
+    for (const Modifier& m : all) {
+        combinations.push_back({m});
+    }
+    combinations.push_back(all);
+
+    // The keycodes the keymap has for the keys, then the rest in rounds of the spare keycodes.
+    std::set<KeyCode> mapped;
+    std::vector<KeySym> missing;
+    for (const KeySym k : everyKeysym()) {
+        const KeyCode code = XKeysymToKeycode(d, k);
+        // A key typed plain or with Shift (not one only AltGr's third level gives).
+        if (code != 0 && (XkbKeycodeToKeysym(d, code, 0, 0) == k || XkbKeycodeToKeysym(d, code, 0, 1) == k)) {
+            mapped.insert(code);
+        } else {
+            missing.push_back(k);
+        }
+    }
+    const std::vector<KeyCode> spare = spareKeycodes(d);
+    if (!missing.empty() && spare.empty()) {
+        viewer.waitFailure = "no spare keycode to remap";
+        return 0;
+    }
+    std::vector<std::vector<KeyCode>> rounds = {{mapped.begin(), mapped.end()}};
+    for (std::size_t first = 0; first < missing.size(); first += spare.size()) {
+        const std::size_t count = std::min(spare.size(), missing.size() - first);
+        rounds.emplace_back(spare.begin(), spare.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    std::size_t presses = 0;
+    for (std::size_t r = 0; r < rounds.size(); ++r) {
+        for (std::size_t i = 0; r > 0 && i < rounds[r].size(); ++i) {
+            KeySym sym = missing[(r - 1) * spare.size() + i];
+            XChangeKeyboardMapping(d, rounds[r][i], 1, &sym, 1);
+        }
+        for (const std::vector<Modifier>& held : combinations) {
+            setModifiers(d, held, true);
+            for (const KeyCode code : rounds[r]) {
+                // A modifier's own key, pressed and released, would let go of it for the keys after.
+                if (std::none_of(held.begin(), held.end(),
+                                 [&](const Modifier& m) { return m.code == code; })) {
+                    key(d, code);
+                    ++presses;
+                }
+            }
+            setModifiers(d, held, false);
+        }
+        XSync(d, False);
+        if (!settle(viewer)) {
+            return 0;
+        }
+    }
+    return presses;
+}

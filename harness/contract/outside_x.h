@@ -1,0 +1,50 @@
+// The contract tests' own X connection to a viewer's display, beside the driver's: the window's
+// GLX frame buffer configuration, a watch on its title, and a session that types every key the
+// keyboard can give with every modifier. Limit: the session's remapped keycodes stay remapped on
+// that (private) server.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include <X11/Xlib.h>
+
+#include "harness/driver.h"
+
+// A connection of the test's own, closed when it goes out of scope; null when the server is gone.
+using OwnConnection = std::unique_ptr<Display, int (*)(Display*)>;
+OwnConnection openOwnConnection(const Viewer& viewer);
+
+// The GLX frame buffer configuration of the window's visual, from the server's list
+// (glXGetFBConfigs, glXGetFBConfigAttrib); `found` false when no configuration has that visual.
+struct FrameBufferConfig {
+    bool found = false;
+    unsigned long visualId = 0;
+    bool rgba = false, doubleBuffered = false;
+    int redBits = 0, greenBits = 0, blueBits = 0, alphaBits = 0;
+    int depthBits = 0, stencilBits = 0;
+    int accumRedBits = 0, accumGreenBits = 0, accumBlueBits = 0, accumAlphaBits = 0;
+};
+FrameBufferConfig windowFrameBufferConfig(Display* display, unsigned long window);
+
+// Watches the window's title properties (WM_NAME, _NET_WM_NAME) from its creation on: changes()
+// tells how many times the program has set either since.
+struct TitleWatch {
+    explicit TitleWatch(const Viewer& viewer);
+    int changes();
+    OwnConnection connection;
+    unsigned long window;
+};
+
+// Types every key a keyboard gives: each key of the server's keymap that holds a character
+// (Latin-1, U+0080 to U+009F, and Return, Tab, BackSpace, Escape, Delete) or a GLUT special key
+// (the function keys, the arrow, page, Home, End, Insert and Begin keys and their keypad twins,
+// Delete, the Shift, Control, Alt and Super keys), the ones the keymap lacks on spare keycodes
+// remapped to them, as xdotool does (XChangeKeyboardMapping, then XTest). Each key is pressed and
+// released with no modifier, with Shift, Control, Alt, Caps Lock and Num Lock each alone, and with
+// all five, so that Control's control characters and Shift's and Caps Lock's capitals come too: so
+// GLUT reports all 256 characters and each of its special keys. Returns the number of presses, or
+// 0 with viewer.waitFailure set. Waits until the program has drawn after each remapping's keys, so
+// that no key is read with the next remapping.
+std::size_t typeEveryKeyWithEveryModifier(Viewer& viewer);

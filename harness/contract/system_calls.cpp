@@ -1,0 +1,155 @@
+// Reading strace's files and nm's imports, and the small process and folder helpers beside them.
+#include "harness/contract/system_calls.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+const char* const recordedCalls =
+    "open,openat,openat2,creat,mkdir,mkdirat,mknod,mknodat,rename,renameat,renameat2,link,linkat,"
+    "symlink,symlinkat,unlink,unlinkat,rmdir,truncate,ftruncate,connect,bind,listen";
+
+namespace {
+std::vector<std::string> traceFiles(const std::string& prefix) {
+    const std::filesystem::path p(prefix);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(p.parent_path())) {
+        if (entry.path().filename().string().rfind(p.filename().string() + ".", 0) == 0) {
+            files.push_back(entry.path().string());
+        }
+    }
+    return files;
+}
+
+std::string callName(const std::string& line) {
+    const std::size_t open = line.find('(');
+    return open == std::string::npos ? "" : line.substr(0, open);
+}
+
+// The flags of an open: the third argument of openat, the second of open, openat2's flags=.
+bool opensForWriting(const std::string& name, const std::string& line) {
+    static const std::regex writing("O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_APPEND|O_TMPFILE");
+    if (name == "creat") {
+        return true;
+    }
+    const std::size_t path = line.find('"');
+    const std::size_t afterPath = line.find('"', path == std::string::npos ? 0 : path + 1);
+    const std::string flags = afterPath == std::string::npos ? line : line.substr(afterPath);
+    return std::regex_search(flags.substr(0, flags.find(')')), writing);
+}
+
+bool connectsToItsXServer(const std::string& line, const std::string& displayName) {
+    const std::string number = displayName.substr(displayName.find(':') + 1);
+    const std::string socket = "/tmp/.X11-unix/X" + number.substr(0, number.find('.'));
+    return line.find("sa_family=AF_UNIX") != std::string::npos &&
+           (line.find("sun_path=@\"" + socket + "\"") != std::string::npos ||
+            line.find("sun_path=\"" + socket + "\"") != std::string::npos);
+}
+}  // namespace
+
+std::vector<std::string> forbiddenCalls(const std::string& tracePrefix, const std::string& displayName) {
+    std::vector<std::string> found;
+    for (const std::string& file : traceFiles(tracePrefix)) {
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+            const std::string name = callName(line);
+            if (name.empty()) {
+                continue;  // "+++ exited with 0 +++", a signal
+            }
+            const bool opening = name == "open" || name == "openat" || name == "openat2";
+            const bool allowed = opening ? !opensForWriting(name, line)
+                                         : name == "connect" && connectsToItsXServer(line, displayName);
+            if (!allowed) {
+                found.push_back(file.substr(file.rfind('.') + 1) + ": " + line);
+            }
+        }
+    }
+    return found;
+}
+
+std::size_t recordedCallCount(const std::string& tracePrefix) {
+    std::size_t count = 0;
+    for (const std::string& file : traceFiles(tracePrefix)) {
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+            count += callName(line).empty() ? 0u : 1u;
+        }
+    }
+    return count;
+}
+
+std::vector<std::string> dynamicImports(const std::string& nm, const std::string& executable) {
+    int status = -1;
+    std::istringstream out(commandOutput({nm, "-D", "--undefined-only", executable}, status));
+    std::vector<std::string> names;
+    if (status != 0) {
+        return names;
+    }
+    // Each line: "                 U getenv@GLIBC_2.2.5" (weak ones "w").
+    for (std::string kind, symbol; out >> kind >> symbol;) {
+        names.push_back(symbol.substr(0, symbol.find('@')));
+    }
+    return names;
+}
+
+std::string commandOutput(const std::vector<std::string>& command, int& status) {
+    status = -1;
+    int pipeEnds[2];
+    if (command.empty() || pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return "";
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        std::vector<char*> argv;
+        for (const std::string& word : command) {
+            argv.push_back(const_cast<char*>(word.c_str()));
+        }
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[65536];
+    for (ssize_t n = read(pipeEnds[0], buffer, sizeof buffer); n > 0;
+         n = read(pipeEnds[0], buffer, sizeof buffer)) {
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeEnds[0]);
+    int raw = 0;
+    if (pid > 0 && waitpid(pid, &raw, 0) == pid && WIFEXITED(raw)) {
+        status = WEXITSTATUS(raw);
+    }
+    return output;
+}
+
+std::string makeScratchDirectory(const std::string& name) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quorvane-" + name + "-XXXXXX";
+    return mkdtemp(pattern.data()) != nullptr ? pattern : "";
+}
+
+void removeScratchDirectory(const std::string& path) {
+    std::error_code ignored;
+    if (!path.empty()) {
+        std::filesystem::remove_all(path, ignored);
+    }
+}
+
+std::vector<std::string> directoryEntries(const std::string& path) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}

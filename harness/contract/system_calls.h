@@ -1,0 +1,35 @@
+// What strace recorded of a run (`strace -f -ff -o PREFIX`, one file a process) and what the
+// executable imports (`nm -D --undefined-only`), read as the contract tests check them. Limit:
+// strace's text is read as Debian's strace 6 writes it, one call a line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The system calls the side-effect check asks strace to record (its -e trace= list): every way to
+// open, create, make, rename, link, remove or cut a file or directory, and to connect, bind or
+// listen on a socket.
+extern const char* const recordedCalls;
+
+// The recorded calls that break the rule "writes nothing, talks only to its X server": an open for
+// writing or creating, any other call of the list above, and a connect to anything but the X
+// server of display `displayName` (":N", Xlib's Unix socket /tmp/.X11-unix/XN, abstract or not).
+// Each as strace wrote it, with the file it came from. Opens for reading are left aside: the
+// dynamic loader's libraries, Mesa's drirc and /sys files and Xlib's .Xauthority are reads of
+// the libraries' own, which change nothing.
+std::vector<std::string> forbiddenCalls(const std::string& tracePrefix, const std::string& displayName);
+// How many calls the trace files hold in all: a check that strace recorded at all.
+std::size_t recordedCallCount(const std::string& tracePrefix);
+
+// The names an executable imports from shared libraries, without their versions ("getenv").
+std::vector<std::string> dynamicImports(const std::string& nm, const std::string& executable);
+
+// Runs a command (no shell: each word as it is) and returns what it wrote to standard output;
+// `status` gets its exit status, -1 when it did not exit.
+std::string commandOutput(const std::vector<std::string>& command, int& status);
+
+// A fresh empty directory under the temporary folder, and its removal with what is in it.
+std::string makeScratchDirectory(const std::string& name);
+void removeScratchDirectory(const std::string& path);
+// The names in a directory, "." and ".." left out.
+std::vector<std::string> directoryEntries(const std::string& path);

@@ -1,0 +1,87 @@
+// What the program must never do over a whole session of every key with every modifier: print,
+// write or create a file or directory (in its HOME, its working folder or anywhere), connect to
+// anything but its X server, or read the environment itself.
+//
+// The libraries the program runs on are left aside where the work is theirs: the dynamic loader,
+// Mesa and Xlib open files to read them (libraries, Mesa's drirc and /sys files, ~/.Xauthority),
+// which writes nothing; Xlib's connection to the X server is the program's one connection; GLUT,
+// Xlib and Mesa read their own environment variables (DISPLAY, Mesa's settings), so the check of
+// the environment looks at the executable's own imports alone. Mesa's shader cache, which would
+// write under HOME, is switched off (MESA_SHADER_CACHE_DISABLE=true): it is Mesa's, not the
+// program's, and a user who keeps it gets Mesa's files, not the program's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "harness/build_paths.h"
+#include "harness/contract/outside_x.h"
+#include "harness/contract/system_calls.h"
+#include "harness/driver.h"
+
+namespace {
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += "\n  " + line;
+    }
+    return text;
+}
+
+struct Scratch {
+    explicit Scratch(const char* name) : path(makeScratchDirectory(name)) {}
+    ~Scratch() { removeScratchDirectory(path); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    std::string path;
+};
+
+TEST(SideEffects, EveryKeyWithEveryModifierPrintsWritesAndConnectsNothing) {
+    const Scratch home("home"), work("work"), traces("strace");
+    ASSERT_FALSE(home.path.empty() || work.path.empty() || traces.path.empty());
+    const std::string tracePrefix = traces.path + "/calls";
+
+    ViewerOptions options;
+    // The working folder is an empty one of its own (env --chdir), and every process gets a file
+    // of strace's (-ff) with the calls of recordedCalls; seccomp-bpf lets the others run untraced.
+    options.launchPrefix = {build_paths::env,
+                            "--chdir=" + work.path,
+                            build_paths::strace,
+                            "-f",
+                            "-ff",
+                            "-qq",
+                            "--seccomp-bpf",
+                            "-o",
+                            tracePrefix,
+                            std::string("--trace=") + recordedCalls};
+    options.setEnvironment = {{"HOME", home.path}, {"MESA_SHADER_CACHE_DISABLE", "true"}};
+    Viewer viewer(options);
+    ASSERT_TRUE(viewer.ok()) << viewer.failure;
+    TitleWatch title(viewer);
+
+    const std::size_t presses = typeEveryKeyWithEveryModifier(viewer);
+    ASSERT_GT(presses, 0u) << viewer.waitFailure << "\n" << capturedStderr(viewer);
+    EXPECT_EQ(title.changes(), 0) << "the title was set again";
+    EXPECT_EQ(windowTitle(viewer), model::windowTitle);
+    ASSERT_TRUE(closeWindow(viewer));
+    const ExitStatus status = waitForExit(viewer);
+    EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+
+    EXPECT_EQ(capturedStdout(viewer), "");
+    EXPECT_EQ(capturedStderr(viewer), "");
+    EXPECT_EQ(joined(directoryEntries(home.path)), "") << "left in HOME";
+    EXPECT_EQ(joined(directoryEntries(work.path)), "") << "left in the working folder";
+    ASSERT_GT(recordedCallCount(tracePrefix), 0u) << "strace recorded nothing";
+    EXPECT_EQ(joined(forbiddenCalls(tracePrefix, viewer.server.name)), "");
+}
+
+TEST(SideEffects, TheExecutableImportsNoWayToReadTheEnvironment) {
+    const std::vector<std::string> imports = dynamicImports(build_paths::nm, build_paths::viewerProgram);
+    ASSERT_TRUE(std::count(imports.begin(), imports.end(), "glutInit") == 1) << "nm read no imports";
+    for (const char* name : {"getenv", "secure_getenv", "environ", "__environ", "_environ", "dlsym", "dlvsym",
+                             "dlopen", "__libc_secure_getenv"}) {
+        EXPECT_EQ(std::count(imports.begin(), imports.end(), name), 0) << "the program imports " << name;
+    }
+}
+}  // namespace
