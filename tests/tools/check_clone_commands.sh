@@ -20,6 +20,8 @@
 #   freeglut-unset-home    the same with HOME unset
 #   freeglut-killed        the work directory of a run killed with SIGKILL is removed by a later run,
 #                that of a live run is not
+#   freeglut-given-sources given QUORVANE_FREEGLUT_SOURCES whose files have other SHA-256 sums, it
+#                refuses, naming the file, and fetches nothing
 source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
 source "$(dirname -- "$(readlink -f -- "$0")")/stand_ins.sh"
 
@@ -35,7 +37,7 @@ if [[ $case != symlink ]]; then
 fi
 
 # The commands meet the caches as a user does: not those of the tools/test that runs this check.
-unset QUORVANE_CACHE XDG_CACHE_HOME CCACHE_DIR CCACHE_STATSLOG
+unset QUORVANE_CACHE XDG_CACHE_HOME CCACHE_DIR CCACHE_STATSLOG QUORVANE_FREEGLUT_SOURCES
 make_stand_ins
 start_xvfb -nolisten tcp
 clone=$work_dir/clone
@@ -222,6 +224,18 @@ EOF
 
     run "$freeglut" "${no_cache_named[@]}" QUORVANE_CACHE="$work_dir/cache" --
     [[ -z $(work_dirs) ]] || fail "a run after the killed ones left: $(work_dirs)"
+    ;;
+  freeglut-given-sources)
+    sources=$work_dir/sources
+    mkdir -p "$sources"
+    names=$(sed -n 's/^  "\(freeglut_[^ ]*\) [0-9a-f]\{64\}"$/\1/p' "$freeglut")
+    [[ $(wc -l <<<"$names") == 3 ]] || fail "expected three pinned files in $freeglut, found: $names"
+    while read -r name; do echo "not $name" >"$sources/$name"; done <<<"$names"
+    run "$freeglut" "${no_cache_named[@]}" QUORVANE_CACHE="$work_dir/cache" QUORVANE_FREEGLUT_SOURCES="$sources" --
+    ((status == 1)) || fail "status $status, not 1: $stderr"
+    [[ $(tail -n1 <<<"$stderr") == *"$sources/$(head -n1 <<<"$names") (QUORVANE_FREEGLUT_SOURCES) is missing or its SHA-256 is not "* ]] ||
+      fail "the last line does not name the file and its sum: $stderr"
+    [[ -z $(calls apt-get) ]] || fail "it fetched: apt-get was called as $(calls apt-get)"
     ;;
   *) fail "no case $case" ;;
 esac
