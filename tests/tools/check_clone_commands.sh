@@ -27,6 +27,8 @@
 #   freeglut-offline       without a network (a network namespace of its own), with the machine's
 #                own apt sources: it ends at once, saying in its last line that the network is needed
 #   freeglut-no-space      its cache on a 1 MB file system: it says in one line that there is no space
+#   freeglut-given-sources given QUORVANE_FREEGLUT_SOURCES whose files have other SHA-256 sums, it
+#                refuses, naming the file, and fetches nothing
 source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
 source "$(dirname -- "$(readlink -f -- "$0")")/stand_ins.sh"
 
@@ -42,7 +44,7 @@ if [[ $case != symlink ]]; then
 fi
 
 # The commands meet the caches as a user does: not those of the tools/test that runs this check.
-unset QUORVANE_CACHE XDG_CACHE_HOME CCACHE_DIR CCACHE_STATSLOG
+unset QUORVANE_CACHE XDG_CACHE_HOME CCACHE_DIR CCACHE_STATSLOG QUORVANE_FREEGLUT_SOURCES
 make_stand_ins
 start_xvfb -nolisten tcp
 clone=$work_dir/clone
@@ -292,6 +294,18 @@ EOF
     ((status == 1)) || fail "status $status, not 1, with no room: $stderr"
     [[ $stderr == "freeglut-for-windows: no space left on $work_dir/small/cache/freeglut-windows: freeglut's build needs about "*" MB there, and "*" kB are free; make room, or set QUORVANE_CACHE to a directory with room" ]] ||
       fail "not the one line that there is no space: $stderr"
+    ;;
+  freeglut-given-sources)
+    sources=$work_dir/sources
+    mkdir -p "$sources"
+    names=$(sed -n 's/^  "\(freeglut_[^ ]*\) [0-9a-f]\{64\}"$/\1/p' "$freeglut")
+    [[ $(wc -l <<<"$names") == 3 ]] || fail "expected three pinned files in $freeglut, found: $names"
+    while read -r name; do echo "not $name" >"$sources/$name"; done <<<"$names"
+    run "$freeglut" "${no_cache_named[@]}" QUORVANE_CACHE="$work_dir/cache" QUORVANE_FREEGLUT_SOURCES="$sources" --
+    ((status == 1)) || fail "status $status, not 1: $stderr"
+    [[ $(tail -n1 <<<"$stderr") == *"$sources/$(head -n1 <<<"$names") (QUORVANE_FREEGLUT_SOURCES) is missing or its SHA-256 is not "* ]] ||
+      fail "the last line does not name the file and its sum: $stderr"
+    [[ -z $(calls apt-get) ]] || fail "it fetched: apt-get was called as $(calls apt-get)"
     ;;
   *) fail "no case $case" ;;
 esac

@@ -24,7 +24,7 @@ cases=(
   "clone|snapshot N -o|2|-o needs a value"
   "clone|test gcc tidyy|2|No gate 'tidyy'; the gates are:"
   "clone|test --help|0|usage: tools/test"
-  "clone|test gcc -h|0|  debian-unstable  the Linux gates again in a fresh Debian unstable system"
+  "clone|test gcc -h|0|  debian-unstable  the Linux gates and the Windows gate again in a fresh Debian unstable system"
   "clone|run --help|0|usage: tools/run"
   "clone|run -h|0|--build-only"
   "clone|release --help|0|usage: tools/release"

@@ -2,7 +2,8 @@
 # Unpacks the Windows zip into a fresh folder and makes a fresh Wine prefix beside it, as a
 # Windows user's machine would have it: nothing of an earlier run is left.
 # A copy of the prefix, WINE_PREFIX_144_DPI, has its display set to 144 DPI (150 % scaling), in
-# the registry value LogPixels that Wine reads (winecfg's "Screen resolution"); another,
+# the registry value LogPixels that Wine reads (winecfg's "Screen resolution"), as Wine's own
+# `reg query` reads it back (its registry files' sections differ between Wine 8 and 10); another,
 # WINE_PREFIX_FAILING_START, is for the start that fails, after whose message box the next program
 # in the same prefix was now and then never drawn.
 # Wine runs without TMPDIR, as in the cases (Debian 13's Wine 10 aborts at start when it is set);
@@ -48,27 +49,31 @@ printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
   '[HKEY_CURRENT_USER\Control Panel\Desktop]' '"LogPixels"=dword:00000090' '' \
   '[HKEY_CURRENT_CONFIG\Software\Fonts]' '"LogPixels"=dword:00000090' >"$dpi_reg"
 dpi_reg=$(realpath -- "$dpi_reg")
-# Wine's registry tool has ended at random, and silently, on a loaded machine: the import is tried
-# once more, after that prefix's server has ended; the values are checked below either way.
-for attempt in 1 2; do
-  if env -u DISPLAY WINEPREFIX="$prefix_144_dpi" wine reg import "Z:${dpi_reg//\//\\}"; then
-    break
-  fi
-  echo "the registry import into $prefix_144_dpi failed (attempt $attempt of 2)" >&2
-  WINEPREFIX=$prefix_144_dpi wineserver -k 2>/dev/null || true
-  WINEPREFIX=$prefix_144_dpi wineserver -w 2>/dev/null || true
-  ((attempt < 2)) || exit 1
-done
+# Wine's registry tool has ended at random, and silently, on a loaded machine: each of its steps
+# is tried once more, after that prefix's server has ended.
+reg_in_144_dpi_prefix() { # ARGS...: `wine reg ARGS...` there, its output on stdout without CRs
+  local attempt
+  for attempt in 1 2; do
+    if env -u DISPLAY WINEPREFIX="$prefix_144_dpi" wine reg "$@" | tr -d '\r'; then
+      return 0
+    fi
+    echo "wine reg $1 in $prefix_144_dpi failed (attempt $attempt of 2)" >&2
+    WINEPREFIX=$prefix_144_dpi wineserver -k 2>/dev/null || true
+    WINEPREFIX=$prefix_144_dpi wineserver -w 2>/dev/null || true
+  done
+  return 1
+}
+reg_in_144_dpi_prefix import "Z:${dpi_reg//\//\\}" ||
+  { echo "FAIL: wine reg import of $dpi_reg into $prefix_144_dpi failed twice" >&2; exit 1; }
 WINEPREFIX=$prefix_144_dpi wineserver -w
 
-# Each value is looked for in its own key's section of the registry files that Wine wrote.
-value_in_section() { # FILE SECTION: the LogPixels value in [SECTION] of FILE
-  SECTION="[$2]" awk 'index($0, ENVIRON["SECTION"]) == 1 { inside = 1; next } /^\[/ { inside = 0 }
-    inside && tolower($0) ~ /^"logpixels"=/ { print tolower($0) }' "$1"
-}
-for check in 'user.reg|Control Panel\\Desktop' \
-  'system.reg|System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts'; do
-  file=${check%%|*} section=${check#*|}
-  [[ $(value_in_section "$prefix_144_dpi/$file" "$section") == '"logpixels"=dword:00000090' ]] ||
-    { echo "FAIL: LogPixels is not 144 in [$section] of $prefix_144_dpi/$file" >&2; exit 1; }
+# Each value as Wine itself reads it back by its key, wherever its registry files keep the key.
+for key in 'HKEY_CURRENT_USER\Control Panel\Desktop' 'HKEY_CURRENT_CONFIG\Software\Fonts'; do
+  answer=$(reg_in_144_dpi_prefix query "$key" /v LogPixels) ||
+    { echo "FAIL: wine reg query of LogPixels in $key of $prefix_144_dpi failed twice" >&2; exit 1; }
+  echo "$answer"
+  value=$(awk '$1 == "LogPixels" { print $2, $3 }' <<<"$answer")
+  [[ $value == 'REG_DWORD 0x90' ]] ||
+    { echo "FAIL: LogPixels in $key of $prefix_144_dpi is '${value:-not there}', not REG_DWORD 0x90 (144)" >&2; exit 1; }
 done
+WINEPREFIX=$prefix_144_dpi wineserver -w

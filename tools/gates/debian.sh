@@ -37,10 +37,15 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 
 # The gates of tools/test that run inside: its default gates but the ones that run a system. The
-# windows gate stays out: it builds freeglut from the release's source package, and trixie's
-# freeglut sources are not on every mirror that carries its binaries.
-inner_gates=(format tidy clang asan gcc)
-# A system of another architecture runs the gcc gate alone (see the top).
+# windows gate's freeglut sources (one pinned version, the same on every release) are fetched
+# here, outside, by tools/freeglut-for-windows --fetch into $cache/freeglut-sources, each checked
+# against its SHA-256, and handed in read-only; inside, freeglut is built from them with the
+# release's own cross compiler. Inside, tools/test leaves out the tests labelled release-independent
+# (QUORVANE_RELEASE_DEPENDENT_ONLY), whose outcome the machine's own run has already given.
+inner_gates=(format tidy clang asan windows gcc)
+freeglut_sources=/var/lib/quorvane/freeglut-sources
+# A system of another architecture runs the gcc gate alone (see the top), with every test: the
+# machine's own run says nothing of another architecture's.
 host_arch=$(dpkg --print-architecture 2>/dev/null) arch=${2:-}
 [[ -z $arch || $arch == "$host_arch" ]] || inner_gates=(gcc)
 # The lists of tools/setup.sh that the system holds: those that tools/test installs for these gates.
@@ -52,6 +57,8 @@ for list in "${system_lists[@]}"; do install_lists+=" \"\${$list[@]}\""; done
 cache_top=${QUORVANE_DEBIAN_CACHE:-/var/cache/quorvane/debian}
 environment=(HOME=/root USER=root LOGNAME=root TERM=dumb CI=true QUORVANE_CACHE=/var/cache/quorvane
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
+[[ ${inner_gates[*]} == gcc ]] || environment+=(QUORVANE_RELEASE_DEPENDENT_ONLY=true)
+[[ " ${inner_gates[*]} " != *" windows "* ]] || environment+=("QUORVANE_FREEGLUT_SOURCES=$freeglut_sources")
 
 usage() {
   echo "Usage: $0 trixie|sid [ARCHITECTURE], or $0 bookworm ARCHITECTURE" >&2
@@ -303,6 +310,7 @@ log_versions() {
     echo "  $(clang-format --version), clang-tidy $(clang-tidy --version | sed -n "s/.*LLVM version //p")"
     echo "  $(cmake --version | head -n 1), $(valgrind --version)"
     dpkg-query -W -f="  \${Package} \${Version}\n" libgl1-mesa-dri libglx-mesa0 "libglut3*" libgtest-dev lintian xvfb
+    ! command -v wine >/dev/null || echo "  $(wine --version 2>/dev/null), $(x86_64-w64-mingw32-gcc-win32 --version | head -n 1)"
   '
 }
 
@@ -338,6 +346,11 @@ inside() {
   mount_system
   mkdir -p "$cache/caches" "$root/var/cache/quorvane"
   mount --bind "$cache/caches" "$root/var/cache/quorvane"
+  if [[ " ${inner_gates[*]} " == *" windows "* ]]; then
+    "$here/tools/freeglut-for-windows" --fetch "$cache/freeglut-sources" >/dev/null
+    mkdir -p "$root$freeglut_sources"
+    mount --bind -o ro "$cache/freeglut-sources" "$root$freeglut_sources"
+  fi
   copy_clone "$root/root/quorvane"
   echo "Copied the clone at $(git -c safe.directory='*' -C "$here" log -1 --format='%h (%s)') and its uncommitted changes to /root/quorvane."
 

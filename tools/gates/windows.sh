@@ -7,8 +7,9 @@
 # resources and imports, its text files' line ends, and the program under Wine on private X
 # servers, at 96 and 144 DPI. With CI=true, compiler warnings in
 # our code are errors. Run it alone as tools/gates/windows.sh.
-# Limits: freeglut is built once into a cache (tools/freeglut-for-windows); the first run needs
-# the archives of the machine's apt sources for its sources.
+# Limits: freeglut is built once into a cache (tools/freeglut-for-windows), for each cross
+# toolchain; the first run needs the archives of the machine's apt sources for its sources, unless
+# QUORVANE_FREEGLUT_SOURCES names a directory they were fetched into (as in the Debian gates).
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")/../.."
 
