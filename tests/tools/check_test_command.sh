@@ -576,6 +576,9 @@ FAILED: gcc (1 of 2)"
     debian_stand_ins
     [[ $codename != trixie ]] || exit 77
     rm "$work_dir/bin/git"
+    # The Windows gate's freeglut sources, which the gate fetches outside, over the network: the
+    # tree's fetcher only makes the directory it is given.
+    printf '#!/bin/sh\n[ "$1" = --fetch ] && mkdir -p "$2"\n' >"$tree/tools/freeglut-for-windows"
     git -C "$tree" add -A
     git -C "$tree" -c user.name=check -c user.email=check@invalid commit -q -m fixture
     cache=$work_dir/debian-cache
