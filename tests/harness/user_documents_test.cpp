@@ -257,7 +257,7 @@ model::FieldSet resetsNamed(const std::string& lowerText) {
 std::string fieldNames(model::FieldSet set) {
     std::string names;
     for (std::size_t i = 0; i < model::valueFields.size(); ++i) {
-        if ((set >> i & 1U) != 0) {
+        if ((static_cast<unsigned>(set) >> i & 1U) != 0) {
             names += (names.empty() ? "" : ", ") + std::string(model::valueFields[i].name);
         }
     }
