@@ -54,6 +54,11 @@ bool sameSteps(const std::vector<model::TransformStep>& traced, const model::Val
     return true;
 }
 
+std::string named(Keysym key) {
+    const std::optional<model::Key> glutKey = glutKeyFor(key);
+    return glutKey ? model::describe(*glutKey) : "keysym " + std::to_string(key);
+}
+
 struct TraceFile {
     TraceFile() : folder(makeScratchDirectory("apitrace")), path(folder + "/session.trace") {}
     ~TraceFile() { removeScratchDirectory(folder); }
@@ -67,19 +72,35 @@ TEST(GlCalls, EveryFrameOfASessionOfKeysIsTheModelsAndEachKeyMakesOne) {
     ASSERT_FALSE(trace.folder.empty());
     ViewerOptions options;
     options.launchPrefix = {build_paths::apitrace, "trace", "--output=" + trace.path};
+    // The pause after each key: long against the time GLUT takes from one frame to the next of the
+    // same callback, short enough for the session's presses; a second frame later than that is
+    // counted with the next key, and the record's frames show it too.
+    options.quietSeconds = 0.05;
     Viewer viewer(options);
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
 
-    // Each press as typeKeys makes it (Shift's own press before a capital), waiting for its frame.
+    // Each press as typeKeys makes it (Shift's own press before a capital), one key at a time, and
+    // after each the program's frames until it stops drawing: a key that draws twice shows, where
+    // keys typed without a pause would let GLUT merge its second frame with the next key's.
     std::vector<Keysym> pressed;
-    const std::size_t framesBefore = frameTimes(viewer).size();
-    ASSERT_TRUE(typeKeys(viewer, sessionKeys(), [&](Keysym key) {
-        pressed.push_back(key);
-        return true;
-    })) << viewer.waitFailure;
-    ASSERT_TRUE(waitUntilDrawn(viewer)) << viewer.waitFailure;
-    EXPECT_EQ(frameTimes(viewer).size() - framesBefore, pressed.size())
-        << "frames for " << pressed.size() << " presses";
+    std::vector<std::string> miscounted;
+    for (const Keysym key : sessionKeys()) {
+        const std::size_t framesBefore = frameTimes(viewer).size(), pressesBefore = pressed.size();
+        ASSERT_TRUE(typeKeys(viewer, {key},
+                             [&](Keysym k) {
+                                 pressed.push_back(k);
+                                 return true;
+                             }) &&
+                    waitUntilDrawn(viewer))
+            << viewer.waitFailure;
+        const std::size_t frames = frameTimes(viewer).size() - framesBefore,
+                          presses = pressed.size() - pressesBefore;
+        if (frames != presses) {
+            miscounted.push_back(std::to_string(frames) + " frames for " + std::to_string(presses) +
+                                 " presses of " + named(key));
+        }
+    }
+    EXPECT_TRUE(miscounted.empty()) << miscounted.front();
     ASSERT_TRUE(closeWindow(viewer));
     const ExitStatus status = waitForExit(viewer);
     ASSERT_TRUE(status.exited && status.code == 0) << describe(status) << "\n" << capturedStderr(viewer);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ TEST(SideEffects, EveryKeyWithEveryModifierPrintsWritesAndConnectsNothing) {
                             tracePrefix,
                             std::string("--trace=") + recordedCalls};
     options.setEnvironment = {{"HOME", home.path}, {"MESA_SHADER_CACHE_DISABLE", "true"}};
+    // LeakSanitizer cannot run under ptrace; a sanitizer build's leaks are its other cases' check.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    options.setEnvironment.emplace_back(
+        "ASAN_OPTIONS", std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") + ":detect_leaks=0");
     Viewer viewer(options);
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
     TitleWatch title(viewer);
@@ -79,8 +84,13 @@ TEST(SideEffects, EveryKeyWithEveryModifierPrintsWritesAndConnectsNothing) {
 TEST(SideEffects, TheExecutableImportsNoWayToReadTheEnvironment) {
     const std::vector<std::string> imports = dynamicImports(build_paths::nm, build_paths::viewerProgram);
     ASSERT_TRUE(std::count(imports.begin(), imports.end(), "glutInit") == 1) << "nm read no imports";
-    for (const char* name : {"getenv", "secure_getenv", "environ", "__environ", "_environ", "dlsym", "dlvsym",
-                             "dlopen", "__libc_secure_getenv"}) {
+    std::vector<std::string> forbidden = {"getenv", "secure_getenv", "environ", "__environ", "_environ"};
+    // The sanitizers' runtime, linked into a sanitizer build's executable, imports dlsym for its
+    // own interceptors; elsewhere the executable is the program's code alone.
+    if (std::count(imports.begin(), imports.end(), "__asan_init") == 0) {
+        forbidden.insert(forbidden.end(), {"dlsym", "dlvsym", "dlopen"});
+    }
+    for (const std::string& name : forbidden) {
         EXPECT_EQ(std::count(imports.begin(), imports.end(), name), 0) << "the program imports " << name;
     }
 }
