@@ -54,7 +54,7 @@ FrameBufferConfig windowFrameBufferConfig(Display* display, unsigned long window
         c.accumAlphaBits = get(GLX_ACCUM_ALPHA_SIZE);
     }
     if (configs != nullptr) {
-        XFree(configs);
+        XFree(static_cast<void*>(configs));
     }
     return c;
 }

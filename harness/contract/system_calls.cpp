@@ -45,6 +45,21 @@ bool opensForWriting(const std::string& name, const std::string& line) {
     return std::regex_search(flags.substr(0, flags.find(')')), writing);
 }
 
+// The GL driver's own devices, which Mesa opens for reading and writing (and which may be missing):
+// a DRM node, or the kernel's udmabuf for buffers it shares with the X server. Neither is a file.
+bool opensTheDriversDevice(const std::string& line) {
+    return line.find("\"/dev/dri/") != std::string::npos ||
+           line.find("\"/dev/udmabuf\"") != std::string::npos;
+}
+
+// A truncation of memory that has no name in any folder (memfd_create's, as Mesa and libxshmfence
+// make for what they share with the X server), which strace's -y shows as </memfd:NAME>.
+bool truncatesAnonymousMemory(const std::string& line) {
+    const std::size_t open = line.find('(');
+    return open != std::string::npos && line.find("</memfd:", open) == line.find('<', open) &&
+           line.find("</memfd:", open) != std::string::npos;
+}
+
 bool connectsToItsXServer(const std::string& line, const std::string& displayName) {
     const std::string number = displayName.substr(displayName.find(':') + 1);
     const std::string socket = "/tmp/.X11-unix/X" + number.substr(0, number.find('.'));
@@ -64,8 +79,10 @@ std::vector<std::string> forbiddenCalls(const std::string& tracePrefix, const st
                 continue;  // "+++ exited with 0 +++", a signal
             }
             const bool opening = name == "open" || name == "openat" || name == "openat2";
-            const bool allowed = opening ? !opensForWriting(name, line)
-                                         : name == "connect" && connectsToItsXServer(line, displayName);
+            const bool allowed = opening ? !opensForWriting(name, line) || opensTheDriversDevice(line)
+                                 : name == "ftruncate"
+                                     ? truncatesAnonymousMemory(line)
+                                     : name == "connect" && connectsToItsXServer(line, displayName);
             if (!allowed) {
                 found.push_back(file.substr(file.rfind('.') + 1) + ": " + line);
             }

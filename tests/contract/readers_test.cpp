@@ -141,6 +141,13 @@ TEST(SystemCallReader, FindsWritesMadeDirectoriesAndOtherConnections) {
         forbidden(R"(connect(3, {sa_family=AF_UNIX, sun_path=@"/tmp/.X11-unix/X7"}, 20) = 0)").empty());
     EXPECT_TRUE(
         forbidden(R"(connect(3, {sa_family=AF_UNIX, sun_path="/tmp/.X11-unix/X7"}, 20) = 0)").empty());
+    EXPECT_TRUE(
+        forbidden(R"(openat(AT_FDCWD, "/dev/udmabuf", O_RDWR) = -1 ENOENT (No such file or directory))")
+            .empty());
+    EXPECT_TRUE(
+        forbidden(R"(openat(AT_FDCWD, "/dev/dri/renderD128", O_RDWR|O_CLOEXEC) = 5</dev/dri/renderD128>)")
+            .empty());
+    EXPECT_TRUE(forbidden(R"(ftruncate(5</memfd:xshmfence (deleted)>, 4) = 0)").empty());
     for (
         const char* line : {
             R"(openat(AT_FDCWD, "quorvane.log", O_WRONLY|O_CREAT|O_TRUNC, 0666) = 3)",
@@ -148,6 +155,9 @@ TEST(SystemCallReader, FindsWritesMadeDirectoriesAndOtherConnections) {
             R"(open("/tmp/x", O_WRONLY|O_APPEND) = 3)",
             R"(mkdir("/home/u/.cache/mesa_shader_cache", 0755) = 0)",
             R"(unlink("/tmp/x") = 0)",
+            R"(ftruncate(5</home/u/notes.txt>, 0) = 0)",
+            R"(ftruncate(5, 0) = 0)",
+            R"(openat(AT_FDCWD, "/dev/shm/quorvane", O_RDWR|O_CREAT, 0600) = 5</dev/shm/quorvane>)",
             R"(connect(3, {sa_family=AF_UNIX, sun_path=@"/tmp/.X11-unix/X70"}, 21) = 0)",
             R"(connect(4, {sa_family=AF_INET, sin_port=htons(6007), sin_addr=inet_addr("127.0.0.1")}, 16) = 0)",
         }) {

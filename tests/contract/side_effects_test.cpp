@@ -45,13 +45,15 @@ TEST(SideEffects, EveryKeyWithEveryModifierPrintsWritesAndConnectsNothing) {
 
     ViewerOptions options;
     // The working folder is an empty one of its own (env --chdir), and every process gets a file
-    // of strace's (-ff) with the calls of recordedCalls; seccomp-bpf lets the others run untraced.
+    // of strace's (-ff) with the calls of recordedCalls, each descriptor with what it names (-y);
+    // seccomp-bpf lets the others run untraced.
     options.launchPrefix = {build_paths::env,
                             "--chdir=" + work.path,
                             build_paths::strace,
                             "-f",
                             "-ff",
                             "-qq",
+                            "-y",
                             "--seccomp-bpf",
                             "-o",
                             tracePrefix,
