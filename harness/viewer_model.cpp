@@ -90,6 +90,13 @@ const KeyRule* ruleFor(Key key) {
     return rule == keyRules.end() ? nullptr : &*rule;
 }
 
+const KeyRule* ruleResetting(FieldSet fields) {
+    const auto rule = std::find_if(keyRules.begin(), keyRules.end(), [&](const KeyRule& r) {
+        return r.field == nullptr && r.resets == fields;
+    });
+    return rule == keyRules.end() ? nullptr : &*rule;
+}
+
 Values apply(Values values, Key key) {
     const KeyRule* rule = ruleFor(key);
     if (rule == nullptr) {

@@ -82,7 +82,8 @@ constexpr float eyeZFloor = -14.0f;  // "l" lowers eyeZ only while eyeZ >= this
 
 extern const std::array<KeyRule, 26> keyRules;  // every bound key, characters first
 
-const KeyRule* ruleFor(Key key);  // nullptr for a key with no binding
+const KeyRule* ruleFor(Key key);                // nullptr for a key with no binding
+const KeyRule* ruleResetting(FieldSet fields);  // the first key that resets just these; nullptr if none
 Values apply(Values values, Key key);
 Values applyAll(Values values, const std::vector<Key>& keys);
 bool placesCamera(Key key);  // whether the key makes the program place the camera again

@@ -120,20 +120,26 @@ class Resized : public ViewerTest, public ::testing::WithParamInterface<ResizeCa
 
 TEST_P(Resized, KeepsItsProportionsCentredAndGoesOn) {
     const ResizeCase& c = GetParam();
+    const model::KeyRule* reset = model::ruleResetting(model::allValues);
+    if (reset == nullptr || reset->key.special) {
+        GTEST_SKIP() << "the case goes back to the start picture with a character key that resets every "
+                        "value, and the model has none";
+    }
+    const std::string resetWord(1, static_cast<char>(reset->key.code));
     ASSERT_NO_FATAL_FAILURE(start());
     const Picture start = picture();
     ASSERT_NO_FATAL_FAILURE(type({"XY*3"}));
     ASSERT_TRUE(resizeWindow(*viewer, c.width, c.height)) << "not resized to " << c.width << "x" << c.height;
     ASSERT_TRUE(isRunning(*viewer)) << describe(viewer->status);
     if (c.judged) {
-        ASSERT_NO_FATAL_FAILURE(type({"o"}));
+        ASSERT_NO_FATAL_FAILURE(type({resetWord}));
         EXPECT_TRUE(showsAxes({}));
         const WindowPoint origin = model::projectPoint({}, c.width, c.height, {0, 0, 0}).at;
         EXPECT_DOUBLE_EQ(origin.x, c.width / 2.0);
         EXPECT_DOUBLE_EQ(origin.y, c.height / 2.0);
     }
     ASSERT_TRUE(resizeWindow(*viewer, model::windowWidth, model::windowHeight));
-    ASSERT_NO_FATAL_FAILURE(type({"o"}));
+    ASSERT_NO_FATAL_FAILURE(type({resetWord}));
     EXPECT_EQ(differingPixels(picture(), start), 0) << "not the start picture again at the first size";
     ASSERT_TRUE(isRunning(*viewer)) << describe(viewer->status);
 }
