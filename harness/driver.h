@@ -210,7 +210,8 @@ bool exposeWindow(Viewer& viewer);
 // image. Each frame's time is when the driver took in the report. Limits: watched from its creation,
 // a window may also report the server's first showing of it (black) before any swap; and Xlib
 // splits an image over its request size (16 MiB), so a window of more than 4 Mi pixels can report
-// more than once per swap.
+// more than once per swap (typeKeys, sendKey and the window manager's doings then wait until the
+// reports cover the window; waitForFrames counts reports).
 // The times of the frames since the window was found, or created when watched from its creation.
 const std::vector<std::chrono::steady_clock::time_point>& frameTimes(const Viewer& viewer);
 // The last key, resize, move or redraw request: when the driver sent it, and how many frames had

@@ -183,7 +183,7 @@ void pumpEvents(Viewer& viewer, double seconds) {
         } else if (event.type == CreateNotify) {
             noteCreatedWindow(viewer, event.xcreatewindow);
         } else if (event.type == KeyPress && event.xkey.window == viewer.window) {
-            ++c.keyPresses;
+            c.framesBeforeKeyPress.push_back(c.frames.size());
         }
     }
 }

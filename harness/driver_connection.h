@@ -35,8 +35,9 @@ struct ViewerConnection {
     std::vector<DamagedArea> areas;                             // what each covered
     std::vector<WatchedWindow> created;  // every other top-level window, from its creation on
     ActionMark mark;
-    std::size_t keyPresses = 0;  // KeyPress events the server sent to the program's window, once watched
-    Window focus = 0;            // the focus window FocusIn last reported on the root, once watched
+    // The KeyPress events the server sent to the program's window, once watched, and for each how many
+    // frames had been seen before it.
+    std::vector<std::size_t> framesBeforeKeyPress;
     Atom wmProtocols = 0;
     Atom wmDeleteWindow = 0;
 };

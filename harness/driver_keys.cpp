@@ -165,24 +165,36 @@ bool setAutoRepeat(Viewer& viewer, int delayMilliseconds, int intervalMillisecon
 
 // The driver's connection hears the key events sent to the program's window beside the program
 // (any number of clients may select them), so it counts what the server delivered, repeats included.
+// The key stays down until a frame has come after the repeats waited for, so that the program is seen
+// to take repeats while the key is held (freeglut tells repeats apart only then); a program that
+// answers none of them is given up on once the server has repeated the key five times as often again.
 int holdKeyForRepeats(Viewer& viewer, Keysym key, int repeats) {
     ViewerConnection& c = *viewer.connection;
-    if (!ready(viewer)) {
+    if (!ready(viewer) || repeats < 1) {
         viewer.waitFailure = "no window to type into";
         return 0;
     }
     XSelectInput(c.display, viewer.window, KeyPressMask);
     driver::mark(viewer);
-    const std::size_t before = c.keyPresses;
-    const bool held =
-        sendKey(viewer, key, true, false) && driver::waitFor(viewer, viewer.options.timeoutSeconds, [&] {
-            return c.keyPresses - before >= static_cast<std::size_t>(repeats) + 1;
-        });
-    const std::string why = viewer.waitFailure;
+    const std::size_t before = c.framesBeforeKeyPress.size(), wanted = static_cast<std::size_t>(repeats) + 1;
+    const auto delivered = [&] { return c.framesBeforeKeyPress.size() - before; };
+    const auto answered = [&] {
+        return delivered() >= wanted && c.frames.size() > c.framesBeforeKeyPress[before + wanted - 1];
+    };
+    const bool pressed = sendKey(viewer, key, true, false);
+    const bool held = pressed &&
+                      driver::waitFor(viewer, viewer.options.timeoutSeconds,
+                                      [&] { return answered() || delivered() >= 6 * wanted; }) &&
+                      answered();
+    std::string why = viewer.waitFailure;
+    if (why.empty()) {
+        why = "the program drew no frame for the repeats: " + std::to_string(delivered()) +
+              " presses delivered";
+    }
     const bool released = sendKey(viewer, key, false, false);
     driver::pumpEvents(viewer, 0);
     XSelectInput(c.display, viewer.window, NoEventMask);
     XSync(c.display, False);
-    viewer.waitFailure = held ? viewer.waitFailure : "the server did not repeat the key: " + why;
-    return held && released ? static_cast<int>(c.keyPresses - before) : 0;
+    viewer.waitFailure = held ? viewer.waitFailure : "the key was not repeated and answered: " + why;
+    return held && released ? static_cast<int>(delivered()) : 0;
 }

@@ -172,7 +172,8 @@ protected:
     void strike(Keysym key, unsigned modifiers) {
         const std::optional<model::Key> reported = glutKeyFor(key, modifiers);
         ASSERT_TRUE(typeKeys(*viewer, {key}, [&](Keysym) { return reported.has_value(); }))
-            << "no frame after " << describe(*reported) << ": " << viewer->waitFailure;
+            << (reported ? "no frame after " + describe(*reported) : std::string("not typed")) << ": "
+            << viewer->waitFailure;
         if (reported) {
             values = model::apply(values, *reported);
         }
@@ -198,6 +199,8 @@ protected:
 TEST_P(Modifiers, EachKeyDoesWhatTheKeyGlutReportsForItDoes) {
     const unsigned modifiers = GetParam().modifiers;
     ASSERT_NO_FATAL_FAILURE(start());
+    // The modifiers are held for the whole row, longer than the server's usual repeat delay.
+    ASSERT_TRUE(setAutoRepeat(*viewer, noRepeatWithinTheCaseMilliseconds, anyIntervalMilliseconds));
     ASSERT_NO_FATAL_FAILURE(toggleLocks(modifiers));
     ASSERT_NO_FATAL_FAILURE(holdModifiers(modifiers, true));
     for (const Keysym key : keysUnderModifiers) {

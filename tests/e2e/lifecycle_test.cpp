@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "e2e/viewer_test.h"
-#include "harness/build_paths.h"
 
 namespace {
 class Lifecycle : public ViewerTest {};
@@ -102,24 +102,11 @@ double floodSeconds(Viewer& viewer, const std::vector<Keysym>& flood) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
 }
 
-// The same flood taken by the reference drawing, whose keys follow the model's rules, on the viewer's
-// X server at the right of its screen: the seconds it takes there, or -1 when it did not answer.
-double referenceFloodSeconds(Viewer& viewer, const std::vector<Keysym>& flood) {
-    ViewerOptions options;
-    options.program = build_paths::referenceProgram;
-    options.arguments = {"--at", std::to_string(viewer.options.screenWidth - model::windowWidth - 1) + ",0"};
-    options.startDisplay = false;
-    options.joinDisplay = viewer.server.name;
-    options.screenWidth = viewer.options.screenWidth;
-    options.screenHeight = viewer.options.screenHeight;
-    options.watchFromCreation = true;
-    options.waitForWindow = false;
-    Viewer reference(options);
-    if (!reference.ok() ||
-        allBlack(waitForPicture(reference, [](const Picture& p) { return !allBlack(p); }))) {
-        return -1;
-    }
-    return floodSeconds(reference, flood);
+// The same flood taken by the reference drawing on the viewer's X server: the seconds it takes
+// there, or -1 when it did not answer.
+double referenceFloodSeconds(ViewerTest& test, const std::vector<Keysym>& flood) {
+    const std::unique_ptr<Viewer> reference = test.referenceBeside();
+    return reference ? floodSeconds(*reference, flood) : -1;
 }
 
 // The flood goes in as fast as the server takes it, and the program may answer it with any number
@@ -133,7 +120,7 @@ TEST_F(Lifecycle, AFloodOfKeysLosesNoneAndTheNextKeyIsAnswered) {
     ASSERT_EQ(flood.size(), 2000u);
     ASSERT_EQ(std::count(flood.begin(), flood.end(), XK_Right), 100);
     ASSERT_NO_FATAL_FAILURE(start());
-    const double referenceSeconds = referenceFloodSeconds(*viewer, flood);
+    const double referenceSeconds = referenceFloodSeconds(*this, flood);
     ASSERT_GT(referenceSeconds, 0) << "the reference drawing did not take the flood";
     const double usualTimeout = viewer->options.timeoutSeconds;
     viewer->options.timeoutSeconds = (4 * referenceSeconds + 2) * driver::timeoutScale();

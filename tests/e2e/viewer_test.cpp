@@ -2,8 +2,11 @@
 #include "e2e/viewer_test.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdlib>
 
+#include "harness/build_paths.h"
 #include "harness/reference.h"
 
 std::string currentTestName() {
@@ -64,13 +67,63 @@ void ViewerTest::TearDown() {
     }
 }
 
+std::unique_ptr<Viewer> ViewerTest::referenceBeside() {
+    ViewerOptions options;
+    options.program = build_paths::referenceProgram;
+    options.arguments = {"--at", std::to_string(viewer->options.screenWidth - model::windowWidth - 1) + ",0"};
+    options.startDisplay = false;
+    options.joinDisplay = viewer->server.name;
+    options.screenWidth = viewer->options.screenWidth;
+    options.screenHeight = viewer->options.screenHeight;
+    options.watchFromCreation = true;
+    options.waitForWindow = false;
+    auto reference = std::make_unique<Viewer>(options);
+    if (!reference->ok() || !waitForFirstFrame(*reference)) {
+        ADD_FAILURE() << "the reference drawing did not start: " << reference->failure
+                      << reference->waitFailure;
+        return nullptr;
+    }
+    return reference;
+}
+
+namespace {
+double secondsSince(std::chrono::steady_clock::time_point then) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - then).count();
+}
+}  // namespace
+
 void ViewerTest::type(const std::vector<std::string>& words) {
     const std::vector<Keysym> keys = typedKeys(words);
-    if (keys.empty()) {
+    if (keys.size() <= timedKeys) {
+        ASSERT_TRUE(keys.empty() || typeKeys(*viewer, keys, answeredWithAFrame))
+            << "the program did not answer every key with a frame: " << viewer->waitFailure;
         return;
     }
-    ASSERT_TRUE(typeKeys(*viewer, keys, answeredWithAFrame))
-        << "the program did not answer every key with a frame: " << viewer->waitFailure;
+    // The reference's time for the first keys, typed in the same way; then the viewer's typing, in
+    // parts of as many keys, is held to its share of the bound after each part.
+    const std::vector<Keysym> part(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(timedKeys));
+    double referenceSeconds = 0;
+    {
+        const std::unique_ptr<Viewer> reference = referenceBeside();
+        ASSERT_TRUE(reference);
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_TRUE(typeKeys(*reference, part, answeredWithAFrame)) << reference->waitFailure;
+        referenceSeconds = secondsSince(sent);
+    }
+    const double perKey = 4 * referenceSeconds / static_cast<double>(timedKeys);
+    const auto sent = std::chrono::steady_clock::now();
+    const auto count = static_cast<std::ptrdiff_t>(keys.size()),
+               step = static_cast<std::ptrdiff_t>(timedKeys);
+    for (std::ptrdiff_t first = 0; first < count; first += step) {
+        const std::ptrdiff_t end = std::min(count, first + step);
+        ASSERT_TRUE(typeKeys(*viewer, std::vector<Keysym>(keys.begin() + first, keys.begin() + end),
+                             answeredWithAFrame))
+            << "the program did not answer every key with a frame: " << viewer->waitFailure;
+        const double bound = (perKey * static_cast<double>(end) + 2) * driver::timeoutScale();
+        ASSERT_LE(secondsSince(sent), bound)
+            << end << " keys took longer than four times the reference drawing's " << referenceSeconds
+            << " s for " << timedKeys << ", and 2 s";
+    }
 }
 
 namespace {

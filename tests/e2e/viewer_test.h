@@ -17,7 +17,7 @@
 // One thing done with the mouse, in the window's own coordinates (in a window of 600 × 600, beyond
 // 600 is outside it).
 struct PointerStep {
-    enum Kind : std::uint8_t { move, press, release } kind;
+    enum Kind : std::uint8_t { move, press, release } kind = move;
     int x = 0, y = 0;  // for a move
     int button = 0;    // for a press or release
 };
@@ -38,9 +38,18 @@ protected:
     void TearDown() override;
 
     // Types the key words (expected.h's typedKeys) one key at a time, waiting for the frame that
-    // answers each: the window then shows the frame that follows them all.
+    // answers each: the window then shows the frame that follows them all. Many keys (more than
+    // timedKeys) have as long as four times what the reference drawing takes for as many on the same
+    // server, and two seconds more, so that a program slow with every key fails then.
     void type(const std::vector<std::string>& words);
+    static constexpr std::size_t timedKeys = 50;
 
+public:
+    // The reference drawing run on the viewer's X server, at the right of its screen, its first
+    // frame drawn, taking keys by the model's rules; empty, with a failure noted, when it did not start.
+    std::unique_ptr<Viewer> referenceBeside();
+
+protected:
     // Holds the window's picture, the frame the program drew last, pixel for pixel against the
     // reference drawing of `values` at the window's size on the same X server; on a difference the
     // message names it and the PNG files written. The picture is kept in `shown`. Where the window
