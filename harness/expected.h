@@ -2,6 +2,7 @@
 // program, the viewer model's values after them, and the pictures a failing case leaves behind.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@
 // no key for any other keysym (Caps Lock among them).
 std::optional<model::Key> glutKeyFor(Keysym keysym);
 // The modifiers held (Shift, Control, Alt) or locked on (Caps Lock, Num Lock) around a key.
-enum Modifier : unsigned { shiftHeld = 1, controlHeld = 2, altHeld = 4, capsLockOn = 8, numLockOn = 16 };
+enum Modifier : std::uint8_t { shiftHeld = 1, controlHeld = 2, altHeld = 4, capsLockOn = 8, numLockOn = 16 };
 // The key GLUT reports for a press of the key whose unmodified keysym is `keysym` (a lower-case
 // letter, or a keypad key as it is with Num Lock off), with `modifiers`, as X's default keymap turns
 // the key into a character: a letter is its capital with Shift or Caps Lock but not both, and its

@@ -81,22 +81,20 @@ TEST(Memory, AFloodOfKeysKeepsTheMemoryOfTheFirstThousand) {
     const ProcessMemory flooded = processMemory(viewer.pid);
     ASSERT_TRUE(flooded.read);
 
-    // The bound, from glibc's malloc (mallopt(3)): it gives each thread that allocates an arena of
-    // its own (the main thread the main one, the [heap]), so there are at most as many arenas as
-    // threads. An arena grows by the request rounded up to a page plus its top pad, M_TOP_PAD, and
-    // gives its free top back only once that is over M_TRIM_THRESHOLD; both are 128 KiB unless
-    // set. So between two quiet moments of a program that keeps no more than it did, an arena may
-    // be one growth larger (a page's request plus the pad), and its resident part may grow by that
-    // growth and by the pad of its last growth, which it may not have touched yet. Hence: the heap
-    // one growth, its resident part two, the anonymous resident memory two for each arena. A key
-    // that keeps even one byte (a 32-byte block) grows the heap by 3 MiB over the flood.
-    const long pageKiB = sysconf(_SC_PAGESIZE) / 1024;
-    const long growthKiB = 128 + pageKiB;
-    const long arenas = std::max(warm.threads, flooded.threads);
+    // The bound. A key that keeps anything keeps at least glibc's least block, 32 bytes (16 on a
+    // 32-bit system), so over the flood's 99,000 keys after the first thousand the heap and both
+    // resident figures grow by at least 99,000 × 16 bytes, some 1.5 MiB; half of that, about 770 KiB,
+    // fails any memory kept for every key, on either word size. What the allocator and the GL driver
+    // may add without anything being kept is far less but not fixed: glibc grows an arena by the
+    // request and its 128 KiB top pad (mallopt(3)), and raises its mmap threshold as mapped blocks
+    // are freed, which moves later requests of the GL driver into the heap; under softpipe that has
+    // been one or two such growths (132 to 264 KiB), which a bound of one growth failed by a page.
+    constexpr std::size_t leastBlockBytes = 16;
+    const long boundKiB = static_cast<long>((floodKeys - warmKeys) * leastBlockBytes / 1024 / 2);
     const std::string both = "after " + std::to_string(warmKeys) + " keys: " + describe(warm) + "\nafter " +
                              std::to_string(floodKeys) + " keys: " + describe(flooded);
-    EXPECT_LE(flooded.heapSizeKiB - warm.heapSizeKiB, growthKiB) << both;
-    EXPECT_LE(flooded.heapResidentKiB - warm.heapResidentKiB, 2 * growthKiB) << both;
-    EXPECT_LE(flooded.residentKiB - warm.residentKiB, arenas * 2 * growthKiB) << both;
+    EXPECT_LE(flooded.heapSizeKiB - warm.heapSizeKiB, boundKiB) << both;
+    EXPECT_LE(flooded.heapResidentKiB - warm.heapResidentKiB, boundKiB) << both;
+    EXPECT_LE(flooded.residentKiB - warm.residentKiB, boundKiB) << both;
 }
 }  // namespace

@@ -17,7 +17,8 @@
 // One thing done with the mouse, in the window's own coordinates (in a window of 600 × 600, beyond
 // 600 is outside it).
 struct PointerStep {
-    enum Kind : std::uint8_t { move, press, release } kind = move;
+    enum Kind : std::uint8_t { move, press, release };
+    Kind kind = move;
     int x = 0, y = 0;  // for a move
     int button = 0;    // for a press or release
 };
