@@ -29,6 +29,9 @@
 #   freeglut-no-space      its cache on a 1 MB file system: it says in one line that there is no space
 #   freeglut-given-sources given QUORVANE_FREEGLUT_SOURCES whose files have other SHA-256 sums, it
 #                refuses, naming the file, and fetches nothing
+#   release-files          tools/release, with stand-ins for what builds the files, puts all six in
+#                build/release-files at once; a run whose step fails leaves the earlier ones as they
+#                were, and no work of its own
 source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
 source "$(dirname -- "$(readlink -f -- "$0")")/stand_ins.sh"
 
@@ -306,6 +309,52 @@ EOF
     [[ $(tail -n1 <<<"$stderr") == *"$sources/$(head -n1 <<<"$names") (QUORVANE_FREEGLUT_SOURCES) is missing or its SHA-256 is not "* ]] ||
       fail "the last line does not name the file and its sum: $stderr"
     [[ -z $(calls apt-get) ]] || fail "it fetched: apt-get was called as $(calls apt-get)"
+    ;;
+  release-files)
+    [[ $(. /etc/os-release && echo "${VERSION_CODENAME:-}")/$(dpkg --print-architecture) == bookworm/amd64 ]] ||
+      { echo "tools/release makes releases on Debian 12 amd64 alone: skipped"; exit 77; }
+    # Stand-ins make each file, of version 9.8.7: cmake a build tree and the zip (its workflow),
+    # cpack and the Debian gate a package of their architecture. The step STEP fails where
+    # $work_dir/fail-STEP exists.
+    echo 'project(quorvane VERSION 9.8.7 LANGUAGES CXX)' >"$clone/CMakeLists.txt"
+    cat >"$work_dir/bin/make-deb" <<STANDIN
+#!/bin/sh
+[ ! -e "$work_dir/fail-\$1" ] || exit 1
+tree=\$(mktemp -d) && mkdir "\$tree/DEBIAN" &&
+  printf 'Package: quorvane\nVersion: 9.8.7\nArchitecture: %s\nMaintainer: none\nDescription: stand-in\n' "\$1" >"\$tree/DEBIAN/control" &&
+  dpkg-deb --root-owner-group --build "\$tree" "\$2/quorvane_9.8.7_\$1.deb" >/dev/null && rm -r "\$tree"
+STANDIN
+    cat >"$work_dir/bin/cmake" <<STANDIN
+#!/bin/bash
+case " \$* " in
+  *" --workflow "*) [[ ! -e $work_dir/fail-windows ]] && mkdir -p build/windows && echo zip >build/windows/quorvane-9.8.7-win64.zip ;;
+  *" --preset release -B "*) mkdir -p "\${!#}" ;;
+esac
+STANDIN
+    printf '#!/bin/sh\nexec make-deb amd64 .\n' >"$work_dir/bin/cpack"
+    printf '#!/bin/sh\nexec make-deb "$2" "$QUORVANE_PACKAGE_INTO"\n' >"$clone/tools/gates/debian.sh"
+    chmod 755 "$work_dir/bin/make-deb" "$work_dir/bin/cmake" "$work_dir/bin/cpack" "$clone/tools/gates/debian.sh"
+    commit_clone
+    files=$clone/build/release-files
+    step="a release"
+    run "$clone/tools/release"
+    ((status == 0)) || fail "[$step] status $status: $stderr"
+    listed=$(ls "$files" | tr '\n' ' ')
+    [[ $listed == "SHA256SUMS quorvane-9.8.7-win64.zip quorvane-9.8.7.tar.gz quorvane_9.8.7_amd64.deb quorvane_9.8.7_arm64.deb quorvane_9.8.7_i386.deb " ]] ||
+      fail "[$step] build/release-files holds: $listed"
+    [[ $(wc -l <"$files/SHA256SUMS") == 5 ]] || fail "[$step] SHA256SUMS is not five lines: $(cat "$files/SHA256SUMS")"
+    (cd "$files" && sha256sum --check --strict --quiet SHA256SUMS) || fail "[$step] the files are not those of SHA256SUMS"
+    before=$(cd "$files" && sha256sum -- *)
+    for failing in windows arm64 amd64; do
+      step="the $failing step failing"
+      touch "$work_dir/fail-$failing"
+      run "$clone/tools/release"
+      ((status == 1)) || fail "[$step] status $status, not 1: $stderr"
+      [[ $(cd "$files" && sha256sum -- *) == "$before" ]] || fail "[$step] the earlier release files changed: $(ls -l "$files")"
+      left=$(find "$clone/build" -maxdepth 1 -name 'release-files.new.*')
+      [[ -z $left ]] || fail "[$step] its work is left: $left"
+      rm "$work_dir/fail-$failing"
+    done
     ;;
   *) fail "no case $case" ;;
 esac

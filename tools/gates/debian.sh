@@ -280,19 +280,20 @@ mount_system() {
 }
 
 # Copies the clone to $1: a clone of the checked-out commit, then the files changed, added or
-# removed since, as git sees them (ignored files stay out).
+# removed since, as git sees them, staged or not (ignored files stay out).
 copy_clone() {
   local target=$1 changed
   git -c safe.directory='*' clone --quiet --no-local --no-checkout "$here" "$target"
   git -c safe.directory='*' -C "$target" checkout --quiet "$(git -c safe.directory='*' -C "$here" rev-parse HEAD)"
   (
     cd "$here"
-    git -c safe.directory='*' ls-files -z --modified --others --exclude-standard |
+    { git -c safe.directory='*' diff -z --name-only --no-renames HEAD &&
+      git -c safe.directory='*' ls-files -z --others --exclude-standard; } |
       tar --null --no-recursion --ignore-failed-read --files-from=- -cf -
   ) | tar -xf - --no-same-owner -C "$target"
   while IFS= read -r -d '' changed; do
     rm -f -- "$target/$changed"
-  done < <(git -c safe.directory='*' -C "$here" ls-files -z --deleted)
+  done < <(git -c safe.directory='*' -C "$here" diff -z --name-only --no-renames --diff-filter=D HEAD)
 }
 
 # Runs a command as root in the system at $root, with a clean environment.
