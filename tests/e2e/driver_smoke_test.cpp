@@ -29,7 +29,8 @@ TEST(Driver, StartsTheProgramOnAPrivateDisplayAndFindsItsWindowOnScreen) {
     EXPECT_EQ(picture.width, g.width);
     EXPECT_EQ(picture.height, g.height);
     EXPECT_FALSE(allBlack(picture));
-    EXPECT_EQ(viewer.firstFrame.width, 600) << "the first frame is read whole, also off the screen";
+    EXPECT_EQ(viewer.firstFrame.width, model::windowWidth)
+        << "the first frame is read whole, also off the screen";
     EXPECT_FALSE(allBlack(viewer.firstFrame));
 }
 

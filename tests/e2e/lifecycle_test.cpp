@@ -130,12 +130,17 @@ TEST_F(Lifecycle, AFloodOfKeysLosesNoneAndTheNextKeyIsAnswered) {
     viewer->options.timeoutSeconds = usualTimeout;
     EXPECT_TRUE(showsAxes(valuesAfter(flood), "flooded"));
 
-    // Timed for the record only: the bound is the generous one of every wait.
+    // Timed for the record only: the bound is the generous one of every wait. The next key is the
+    // model's first bound key, whatever it does.
+    const Keysym next = keysymFor(model::keyRules.front().key);
+    std::vector<Keysym> floodAndNext = flood;
+    floodAndNext.push_back(next);
     const auto sent = std::chrono::steady_clock::now();
-    ASSERT_TRUE(typeKeys(*viewer, typedKeys("o"), answeredWithAFrame)) << "no frame after the next key";
+    ASSERT_TRUE(typeKeys(*viewer, {next}, answeredWithAFrame)) << "no frame after the next key";
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
     RecordProperty("next_key_answered_ms", std::to_string(static_cast<int>(seconds * 1000)));
-    EXPECT_TRUE(showsAxes({}, "answered")) << "the key after the flood was not answered";
+    EXPECT_TRUE(showsAxes(valuesAfter(floodAndNext), "answered"))
+        << "the picture after the key that follows the flood is not the model's";
     EXPECT_TRUE(isRunning(*viewer));
 }
 }  // namespace
