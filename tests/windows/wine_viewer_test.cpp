@@ -127,16 +127,21 @@ TEST_F(WineViewer, IgnoresTheMouse) {
 }
 
 // As on Linux: a key held down is repeated by the X server, and each press it delivers, which Wine
-// hands to the program as a repeated key, is one step. The frame after them all is the first a
-// pixel wider, after a resize that the program takes in after every press.
+// hands to the program as a repeated key, is one step. The frame after them all is the one that
+// answers a key bound to nothing, typed after the release, which the program takes in after every
+// press. (A resize does not tell it: Wine 10 shows the window at its new size before the program's
+// frame for it.)
 TEST_F(WineViewer, RepeatsAHeldKeyAndEachRepeatMakesOneStep) {
     constexpr int delayMilliseconds = 150, intervalMilliseconds = 25, repeats = 8;
+    ASSERT_EQ(model::ruleFor(model::specialKey(model::keyF1)), nullptr)
+        << "the case's last key, F1, is bound";
     ASSERT_TRUE(setAutoRepeat(*viewer, delayMilliseconds, intervalMilliseconds)) << "auto-repeat is off";
     const int presses = holdKeyForRepeats(*viewer, XK_Right, repeats);
     ASSERT_GT(presses, repeats) << viewer->waitFailure;
-    ASSERT_TRUE(resizeWindow(*viewer, model::windowWidth + 1, model::windowHeight)) << viewer->waitFailure;
-    EXPECT_TRUE(showsAxes(valuesAfter(std::vector<Keysym>(static_cast<std::size_t>(presses), XK_Right))))
-        << presses << " presses delivered";
+    ASSERT_TRUE(typeKeys(*viewer, {XK_F1}, answeredWithAFrame)) << viewer->waitFailure;
+    std::vector<Keysym> keys(static_cast<std::size_t>(presses), XK_Right);
+    keys.push_back(XK_F1);
+    EXPECT_TRUE(showsAxes(valuesAfter(keys))) << presses << " presses delivered";
 }
 
 struct KeyCase {
