@@ -3,16 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "harness/contract/gl_calls.h"
 #include "harness/contract/system_calls.h"
+#include "harness/viewer_model.h"
 
 namespace {
-// What apitrace 11 dumps for the start: the state set once, the camera, then one frame.
-const std::string setUp = R"(18 glClearColor(red = 0, green = 0, blue = 0, alpha = 0)
-19 glShadeModel(mode = GL_FLAT)
+// A number as apitrace writes it: the shortest form that reads back.
+std::string number(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// What apitrace 11 dumps for the start: the state set once, the camera, then one frame, with the
+// model's clear colour, half-axes and stipple.
+std::string setUpOfTheModel() {
+    const auto& c = model::clearColour;
+    return "18 glClearColor(red = " + number(c[0]) + ", green = " + number(c[1]) +
+           ", blue = " + number(c[2]) + ", alpha = 0)\n" + R"(19 glShadeModel(mode = GL_FLAT)
 20 glEnable(cap = GL_LINE_SMOOTH)
 21 glHint(target = GL_LINE_SMOOTH_HINT, mode = GL_NICEST)
 22 glXMakeContextCurrent(dpy = 0x1, draw = 4194306, read = 4194306, ctx = 0x2) = True
@@ -24,41 +36,54 @@ const std::string setUp = R"(18 glClearColor(red = 0, green = 0, blue = 0, alpha
 28 glLoadIdentity()
 29 glViewport(x = 0, y = 0, width = 600, height = 600) // fake
 )";
-const std::string frame = R"(34 glClear(mask = GL_COLOR_BUFFER_BIT)
+}
+
+// One batch of the model's halves, solid or dotted, numbered from `call` on.
+std::string batchOfTheModel(bool dotted, int& call) {
+    std::string text = std::to_string(call++) + " glBegin(mode = GL_LINES)\n";
+    for (const model::HalfAxis& half : model::halfAxes) {
+        if (half.dotted != dotted) {
+            continue;
+        }
+        text += std::to_string(call++) + " glColor3f(red = " + number(half.colour[0]) +
+                ", green = " + number(half.colour[1]) + ", blue = " + number(half.colour[2]) + ")\n";
+        for (const auto& p : {half.from, half.to}) {
+            text += std::to_string(call++) + " glVertex3f(x = " + number(p[0]) + ", y = " + number(p[1]) +
+                    ", z = " + number(p[2]) + ")\n";
+        }
+    }
+    return text + std::to_string(call++) + " glEnd()\n";
+}
+
+std::string frameOfTheModel() {
+    int call = 40;
+    std::string text = R"(34 glClear(mask = GL_COLOR_BUFFER_BIT)
 35 glPushMatrix()
 36 glRotatef(angle = -0.5, x = 1, y = 0, z = 0)
 37 glRotatef(angle = 90, x = 0, y = 1, z = 0)
 38 glRotatef(angle = 0, x = 0, y = 0, z = 1)
 39 glTranslatef(x = 0.1, y = 0, z = -0.2)
-40 glBegin(mode = GL_LINES)
-41 glColor3f(red = 0, green = 1, blue = 0)
-42 glVertex3f(x = 0, y = 0, z = 0)
-43 glVertex3f(x = 10, y = 0, z = 0)
-44 glColor3f(red = 1, green = 0, blue = 0)
-45 glVertex3f(x = 0, y = 0, z = 0)
-46 glVertex3f(x = 0, y = 10, z = 0)
-47 glColor3f(red = 0, green = 0, blue = 1)
-48 glVertex3f(x = 0, y = 0, z = 0)
-49 glVertex3f(x = 0, y = 0, z = 10)
-50 glEnd()
-51 glEnable(cap = GL_LINE_STIPPLE)
-52 glLineStipple(factor = 1, pattern = 257)
-53 glBegin(mode = GL_LINES)
-54 glColor3f(red = 0, green = 1, blue = 0)
-55 glVertex3f(x = -10, y = 0, z = 0)
-56 glVertex3f(x = 0, y = 0, z = 0)
-57 glColor3f(red = 1, green = 0, blue = 0)
-58 glVertex3f(x = 0, y = 0, z = 0)
-59 glVertex3f(x = 0, y = -10, z = 0)
-60 glColor3f(red = 0, green = 0, blue = 1)
-61 glVertex3f(x = 0, y = 0, z = 0)
-62 glVertex3f(x = 0, y = 0, z = -10)
-63 glEnd()
-64 glDisable(cap = GL_LINE_STIPPLE)
-65 glPopMatrix()
-66 glFlush()
-67 glXSwapBuffers(dpy = 0x1, drawable = 4194306)
 )";
+    text += batchOfTheModel(false, call);
+    text += std::to_string(call++) + " glEnable(cap = GL_LINE_STIPPLE)\n";
+    text += std::to_string(call++) + " glLineStipple(factor = " + std::to_string(model::stippleFactor) +
+            ", pattern = " + std::to_string(model::stipplePattern) + ")\n";
+    text += batchOfTheModel(true, call);
+    text += std::to_string(call++) + " glDisable(cap = GL_LINE_STIPPLE)\n";
+    text += std::to_string(call++) + " glPopMatrix()\n";
+    text += std::to_string(call++) + " glFlush()\n";
+    return text + std::to_string(call++) + " glXSwapBuffers(dpy = 0x1, drawable = 4194306)\n";
+}
+
+const std::string setUp = setUpOfTheModel();
+const std::string frame = frameOfTheModel();
+
+// The lines of the frame from the one that starts with `first` up to the one that starts with
+// `end`, which is left out.
+std::string linesOfTheFrame(const std::string& first, const std::string& end) {
+    const std::size_t from = frame.find(first);
+    return frame.substr(from, frame.find(end, from) - from);
+}
 
 // The frame with `line` put in before the line that starts with `before` (a call number and name).
 std::string with(const std::string& line, const std::string& before) {
@@ -112,13 +137,15 @@ TEST(GlCallReader, FindsEachFaultOfAFrame) {
         {"the depth test", with("17 glEnable(cap = GL_DEPTH_TEST)", "34 glClear")},
         {"smooth shading", "19 glShadeModel(mode = GL_SMOOTH)\n" + frame},
         {"no smoothing", with("17 glDisable(cap = GL_LINE_SMOOTH)", "34 glClear")},
-        {"another stipple factor", setUp + with("52 glLineStipple(factor = 2, pattern = 257)", "53 glBegin")},
+        {"another stipple factor",
+         setUp + with("52 glLineStipple(factor = " + std::to_string(model::stippleFactor + 1) +
+                          ", pattern = " + std::to_string(model::stipplePattern) + ")",
+                      "53 glBegin")},
         {"the stipple left on for the next frame", setUp + without("64 glDisable") + frame},
         {"a depth buffer cleared too", setUp + with("", "35 glPushMatrix")
                                                    .replace(frame.find("GL_COLOR_BUFFER_BIT"), 19,
                                                             "GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT")},
-        {"a half drawn twice",
-         setUp + with("49 glVertex3f(x = 0, y = 0, z = 0)\n49 glVertex3f(x = 0, y = 0, z = 10)", "50 glEnd")},
+        {"a half drawn twice", setUp + with(linesOfTheFrame("48 glVertex3f", "50 glEnd"), "50 glEnd")},
         {"a swap of its own", setUp + frame + "68 glXSwapBuffers(dpy = 0x1, drawable = 4194306)\n"},
         {"no pop",
          setUp + with("", "65 glPopMatrix").replace(frame.find("65 glPopMatrix()"), 16, "65 glFlush()")},
