@@ -4,6 +4,9 @@
 // patterns. The dotted faults are made from the dots the picture shows, so they follow the pattern.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,13 +17,20 @@
 #include "harness/virtual_display.h"
 
 namespace {
-using Tamper = void (*)(Picture&, const WindowPoint& origin, const Stipple&);
+// Where the faults go in the picture the self-test picks (see judgedValues): the axes' origin, the
+// columns of the dotted x half that nothing else comes near, and a stretch of the solid x half.
+struct Layout {
+    WindowPoint origin;
+    int dottedLeft = 0, dottedRight = 0;  // [left, right) on the dotted x half
+    int solidMiddle = 0;                  // a column half way along the solid x half
+};
+using Tamper = void (*)(Picture&, const Layout&, const Stipple&);
 
 struct Tampering {
     const char* name = "";
     Tamper apply = nullptr;
-    const char* fault = "";  // what the judge must say
-    model::Values judgedAgainst;
+    const char* fault = "";            // what the judge must say
+    const char* judgedAfterKeys = "";  // the picture is judged against the values after these keys
 };
 
 void setPixel(Picture& p, int x, int y, Rgb colour) { p.pixels[p.indexOf(x, y)] = colour; }
@@ -32,19 +42,14 @@ std::vector<int> xAxisRows(const WindowPoint& origin) {
     return {row - 1, row};
 }
 
-// The columns of the dotted green half that nothing else comes near: from just inside the window's
-// left edge to short of the origin.
-int dottedLeft() { return 45; }
-int dottedRight(const WindowPoint& origin) { return static_cast<int>(origin.x) - 10; }
-
 // The dotted green half's dots at the start, as runs of columns [first, end) on its upper row.
 struct Run {
     int first, end;
 };
-std::vector<Run> greenRuns(const Picture& p, const WindowPoint& origin) {
-    const int y = xAxisRows(origin)[0];
+std::vector<Run> greenRuns(const Picture& p, const Layout& at) {
+    const int y = xAxisRows(at.origin)[0];
     std::vector<Run> runs;
-    for (int x = dottedLeft(); x < dottedRight(origin); ++x) {
+    for (int x = at.dottedLeft; x < at.dottedRight; ++x) {
         if (isGreen(p.at(x, y)) && (runs.empty() || runs.back().end != x)) {
             runs.push_back({x, x + 1});
         } else if (isGreen(p.at(x, y))) {
@@ -55,25 +60,25 @@ std::vector<Run> greenRuns(const Picture& p, const WindowPoint& origin) {
 }
 
 // The run nearest the middle of the dotted half, with one whole run on each side of it.
-Run middleRun(const Picture& p, const WindowPoint& origin) {
-    const std::vector<Run> runs = greenRuns(p, origin);
+Run middleRun(const Picture& p, const Layout& at) {
+    const std::vector<Run> runs = greenRuns(p, at);
     return runs[runs.size() / 2];
 }
 
-void lightColumn(Picture& p, const WindowPoint& origin, int x, Rgb colour) {
-    for (const int y : xAxisRows(origin)) {
+void lightColumn(Picture& p, const Layout& at, int x, Rgb colour) {
+    for (const int y : xAxisRows(at.origin)) {
         setPixel(p, x, y, colour);
     }
 }
 
 // Moves the dotted green half's pixels along its rows by `by` columns.
-void shiftDots(Picture& p, const WindowPoint& origin, int by) {
-    for (const int y : xAxisRows(origin)) {
+void shiftDots(Picture& p, const Layout& at, int by) {
+    for (const int y : xAxisRows(at.origin)) {
         std::vector<Rgb> row(static_cast<std::size_t>(p.width));
         for (int x = 0; x < p.width; ++x) {
             row[static_cast<std::size_t>(x)] = p.at(x, y);
         }
-        for (int x = dottedLeft(); x < dottedRight(origin); ++x) {
+        for (int x = at.dottedLeft; x < at.dottedRight; ++x) {
             setPixel(p, x, y, row[static_cast<std::size_t>(x - by)]);
         }
     }
@@ -90,15 +95,15 @@ int patternRepeat(const Stipple& stipple) {
     return 16 * stipple.factor;
 }
 
-void noChange(Picture&, const WindowPoint&, const Stipple&) {}
+void noChange(Picture&, const Layout&, const Stipple&) {}
 
-void swapRedAndGreen(Picture& p, const WindowPoint&, const Stipple&) {
+void swapRedAndGreen(Picture& p, const Layout&, const Stipple&) {
     for (Rgb& px : p.pixels) {
         std::swap(px.red, px.green);
     }
 }
 
-void moveThreePixelsRight(Picture& p, const WindowPoint&, const Stipple&) {
+void moveThreePixelsRight(Picture& p, const Layout&, const Stipple&) {
     for (int y = 0; y < p.height; ++y) {
         for (int x = p.width - 1; x >= 0; --x) {
             setPixel(p, x, y, x >= 3 ? p.at(x - 3, y) : Rgb{0, 0, 0});
@@ -106,58 +111,60 @@ void moveThreePixelsRight(Picture& p, const WindowPoint&, const Stipple&) {
     }
 }
 
-void drawDottedSolid(Picture& p, const WindowPoint& origin, const Stipple&) {
-    for (int x = dottedLeft(); x < dottedRight(origin); ++x) {
-        lightColumn(p, origin, x, {0, 255, 0});
+void drawDottedSolid(Picture& p, const Layout& at, const Stipple&) {
+    for (int x = at.dottedLeft; x < at.dottedRight; ++x) {
+        lightColumn(p, at, x, {0, 255, 0});
     }
 }
 
-void removeOneDot(Picture& p, const WindowPoint& origin, const Stipple&) {
-    const Run run = middleRun(p, origin);
+void removeOneDot(Picture& p, const Layout& at, const Stipple&) {
+    const Run run = middleRun(p, at);
     for (int x = run.first; x < run.end; ++x) {
-        lightColumn(p, origin, x, {0, 0, 0});
+        lightColumn(p, at, x, {0, 0, 0});
     }
 }
 
 // A dot of one pixel in the middle of the dark after the middle run.
-void addOneDot(Picture& p, const WindowPoint& origin, const Stipple&) {
-    const std::vector<Run> runs = greenRuns(p, origin);
+void addOneDot(Picture& p, const Layout& at, const Stipple&) {
+    const std::vector<Run> runs = greenRuns(p, at);
     const std::size_t middle = runs.size() / 2;
-    lightColumn(p, origin, (runs[middle].end + runs[middle + 1].first) / 2, {0, 255, 0});
+    lightColumn(p, at, (runs[middle].end + runs[middle + 1].first) / 2, {0, 255, 0});
 }
 
-void shiftDotsHalfTheRepeat(Picture& p, const WindowPoint& origin, const Stipple& stipple) {
-    shiftDots(p, origin, patternRepeat(stipple) / 2);
+void shiftDotsHalfTheRepeat(Picture& p, const Layout& at, const Stipple& stipple) {
+    shiftDots(p, at, patternRepeat(stipple) / 2);
 }
 
-void cutSolidGreen(Picture& p, const WindowPoint& origin, const Stipple&) {
-    for (int y = static_cast<int>(origin.y) - 3; y <= static_cast<int>(origin.y) + 3; ++y) {
-        for (int x = 400; x < 406; ++x) {
+void cutSolidGreen(Picture& p, const Layout& at, const Stipple&) {
+    for (int y = static_cast<int>(at.origin.y) - 3; y <= static_cast<int>(at.origin.y) + 3; ++y) {
+        for (int x = at.solidMiddle; x < at.solidMiddle + 6; ++x) {
             setPixel(p, x, y, {0, 0, 0});
         }
     }
 }
 
-void addStrayBlue(Picture& p, const WindowPoint&, const Stipple&) { setPixel(p, 100, 100, {0, 0, 255}); }
-void addYellowOnAnAxis(Picture& p, const WindowPoint& origin, const Stipple&) {
-    setPixel(p, 450, static_cast<int>(origin.y), {255, 255, 0});
+// Half way from the window's corner to the origin, where the axes, along a row and a column
+// through the origin, come nowhere near.
+void addStrayBlue(Picture& p, const Layout& at, const Stipple&) {
+    setPixel(p, static_cast<int>(at.origin.x / 2), static_cast<int>(at.origin.y / 2), {0, 0, 255});
+}
+void addYellowOnAnAxis(Picture& p, const Layout& at, const Stipple&) {
+    setPixel(p, at.solidMiddle, static_cast<int>(at.origin.y), {255, 255, 0});
 }
 
 // The dotted faults are made from the dots the real picture shows, so they follow the pattern.
 const Tampering tamperings[] = {
-    {"held against a quarter turn", noChange, "solid z: gap", valuesAfter(typedKeys("N"))},
-    {"red and green swapped", swapRedAndGreen, "solid x: gap", {}},
-    {"moved three pixels right", moveThreePixelsRight, "solid y: gap", {}},
-    {"dotted green half drawn solid", drawDottedSolid, "dotted x: lit between its runs", {}},
-    {"one green dot missing", removeOneDot, "dotted x: missing run", {}},
-    {"one green dot too many", addOneDot, "dotted x: lit between its runs", {}},
-    {"green dots half the pattern's repeat out of phase",
-     shiftDotsHalfTheRepeat,
-     "dotted x: lit between its runs",
-     {}},
-    {"a gap in the solid green half", cutSolidGreen, "solid x: gap", {}},
-    {"a stray blue pixel", addStrayBlue, "lit pixel far from every half", {}},
-    {"a yellow pixel on an axis", addYellowOnAnAxis, "lit pixel far from every half", {}},
+    {"held against a turn about y", noChange, "solid z: gap", "N"},
+    {"red and green swapped", swapRedAndGreen, "solid x: gap", ""},
+    {"moved three pixels right", moveThreePixelsRight, "solid y: gap", ""},
+    {"dotted green half drawn solid", drawDottedSolid, "dotted x: lit between its runs", ""},
+    {"one green dot missing", removeOneDot, "dotted x: missing run", ""},
+    {"one green dot too many", addOneDot, "dotted x: lit between its runs", ""},
+    {"green dots half the pattern's repeat out of phase", shiftDotsHalfTheRepeat,
+     "dotted x: lit between its runs", ""},
+    {"a gap in the solid green half", cutSolidGreen, "solid x: gap", ""},
+    {"a stray blue pixel", addStrayBlue, "lit pixel far from every half", ""},
+    {"a yellow pixel on an axis", addYellowOnAnAxis, "lit pixel far from every half", ""},
 };
 
 // Two patterns of their own, whatever the model's is, with dark runs long enough for the judge to
@@ -209,20 +216,61 @@ TEST_F(ReferenceDrawing, ShowsTheModelsProjectedHalvesAtTheStartAndTurned) {
     }
 }
 
+const model::ProjectedHalf& projected(const std::array<model::ProjectedHalf, 6>& halves,
+                                      const std::string& name) {
+    return *std::find_if(halves.begin(), halves.end(),
+                         [&](const model::ProjectedHalf& h) { return h.axis->name == name; });
+}
+
+// The picture the faults are put into: the start's, with the eye moved back along z by the model's
+// key for that as often as it takes for the dotted x half's far end to lie in the window, since the
+// dotted faults need its dots from their start.
+model::Values judgedValues() {
+    const auto back =
+        std::find_if(model::keyRules.begin(), model::keyRules.end(),
+                     [](const model::KeyRule& r) { return r.field == &model::Values::eyeZ && r.step > 0; });
+    model::Values values;
+    for (int presses = 0; back != model::keyRules.end() && presses < 10000; ++presses) {
+        if (projected(model::projectHalves(values, model::windowWidth, model::windowHeight), "dotted x")
+                .startsAtFirstVertex) {
+            break;
+        }
+        values = model::apply(values, back->key);
+    }
+    return values;
+}
+
+// Where the faults go, from the model's projection of the judged values: the dotted x half from
+// five pixels inside its far end (beyond the reach of its end's smoothing) to ten short of the
+// origin, where the other halves meet; the solid x half's middle.
+Layout layoutOf(const model::Values& values) {
+    const auto halves = model::projectHalves(values, model::windowWidth, model::windowHeight);
+    Layout at;
+    at.origin = model::projectPoint(values, model::windowWidth, model::windowHeight, {0, 0, 0}).at;
+    at.dottedLeft = static_cast<int>(std::ceil(projected(halves, "dotted x").from.x)) + 5;
+    at.dottedRight = static_cast<int>(at.origin.x) - 10;
+    at.solidMiddle = static_cast<int>((at.origin.x + projected(halves, "solid x").to.x) / 2);
+    return at;
+}
+
 class ReferenceWithPattern : public ReferenceDrawing, public ::testing::WithParamInterface<Stipple> {};
 
-TEST_P(ReferenceWithPattern, ItsStartPictureFailsTheJudgeWithEachFaultPutIntoIt) {
-    const Picture start = drawn({}, GetParam());
+TEST_P(ReferenceWithPattern, ItsPictureFailsTheJudgeWithEachFaultPutIntoIt) {
+    const model::Values values = judgedValues();
+    ASSERT_TRUE(projected(model::projectHalves(values, model::windowWidth, model::windowHeight), "dotted x")
+                    .startsAtFirstVertex)
+        << "no eye the model's keys reach shows the dotted x half from its far end";
+    const Picture start = drawn(values, GetParam());
     ASSERT_EQ(start.width, model::windowWidth);
-    const Judgement untouched = judgePicture(start, {}, GetParam());
+    const Judgement untouched = judgePicture(start, values, GetParam());
     EXPECT_TRUE(untouched.ok()) << untouched.summary();
-    const WindowPoint origin = model::projectPoint({}, model::windowWidth, model::windowHeight, {0, 0, 0}).at;
-    ASSERT_TRUE(model::projectHalves({}, model::windowWidth, model::windowHeight)[3].startsAtFirstVertex);
+    const Layout at = layoutOf(values);
     for (const Tampering& t : tamperings) {
         SCOPED_TRACE(t.name);
         Picture picture = start;
-        t.apply(picture, origin, GetParam());
-        const std::string faults = judgePicture(picture, t.judgedAgainst, GetParam()).summary();
+        t.apply(picture, at, GetParam());
+        const model::Values against = valuesAfter(typedKeys(t.judgedAfterKeys), values);
+        const std::string faults = judgePicture(picture, against, GetParam()).summary();
         EXPECT_NE(faults.find(t.fault), std::string::npos) << faults;
     }
 }
