@@ -1,7 +1,7 @@
 // The picture judge, and through it the reference drawing: the reference's start picture and two
-// turned ones agree with the model's closed-form projection, and a reference start picture with
-// one fault put in by hand, or held against other settings, fails with that fault, for two
-// patterns. The dotted faults are made from the dots the picture shows, so they follow the pattern.
+// turned ones agree with the model's closed-form projection, and a reference picture (the start's,
+// with the eye as far back as the dotted x half needs) with one fault put in by hand, or held
+// against other settings, fails with that fault, for two patterns. The dotted faults are made from the dots the picture shows, so they follow the pattern.
 #include <gtest/gtest.h>
 
 #include <algorithm>
