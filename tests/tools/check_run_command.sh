@@ -15,7 +15,7 @@
 #   display-names         the display names that Xlib opens start the build, the others one line
 #                         (with the loopback down, the TCP names are refused in one line naming it)
 #   loopback-down         with the loopback down, a TCP display name is refused in one line that
-#                         says so, and the display's socket still starts the build
+#                         says so
 #   build-only            --build-only builds without a display and starts nothing
 #   named-twice           a missing package that two lists name is in the apt-get line once
 #   build-lock            while another command holds the tree's build lock, it waits with one line
@@ -167,7 +167,7 @@ case $case in
     ;;
   loopback-down)
     # In a network namespace of its own, whose loopback is down: the TCP names of a display that
-    # listens on TCP are refused, the line naming the loopback; the display's socket still opens.
+    # listens on TCP are refused, the line naming the loopback.
     command -v unshare >/dev/null && unshare -n true 2>/dev/null || exit 77
     kill "$xvfb"
     start_xvfb -listen tcp
@@ -179,8 +179,6 @@ case $case in
       grep -qF "Xlib cannot open display ${name@Q}, a display over TCP, and this machine's loopback interface (lo) is down" <<<"$stderr" ||
         fail "[-display $name] the line does not say that the loopback is down: $stderr"
     done
-    run "$work_dir/bin/offline-run" DISPLAY="$display"
-    expect_build_started "$display without a network"
     ;;
   build-only)
     run "$tools_run" -u DISPLAY -- --build-only

@@ -7,9 +7,18 @@
 # has ended, however it ends, so that a run killed outright leaves no server directory behind; a
 # prefix made afresh since (another inode: a later run's) is left alone. That waiter runs in a
 # session of its own and without the mark of tools/test's run, so that a stop of the run's
-# processes spares it; it looks each second whether PID is there.
+# processes spares it; it looks each second whether PID is there with the start time it had (a
+# number that another process has taken since is not that run).
 # Usage: end_wine.sh [--after PID] WINE_PREFIX...
 set -euo pipefail
+
+# The start time of process $1 (in clock ticks after boot), or nothing if there is none.
+started_at() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  read -r -a stat <<<"${stat##*) }"
+  echo "${stat[19]}"
+}
 
 # The name of the server directory of prefix $1.
 server_name() { printf 'server-%x-%x' "0x$(stat -c %D -- "$1")" "$(stat -c %i -- "$1")"; }
@@ -42,10 +51,10 @@ if [[ ${1:-} == --after ]]; then
       fd=${fd##*/}
       ((fd <= 2)) || eval "exec $fd>&-"
     done
-    exec env -u QUORVANE_GATE_RUN setsid bash -c "$(declare -f server_name end_prefix)"'
-      while kill -0 "$1" 2>/dev/null; do sleep 1; done
-      shift
-      while (($# >= 2)); do end_prefix "$1" "$2"; shift 2; done' end_wine "$run" "${pairs[@]}"
+    exec env -u QUORVANE_GATE_RUN setsid bash -c "$(declare -f started_at server_name end_prefix)"'
+      while [[ -n $2 && $(started_at "$1") == "$2" ]]; do sleep 1; done
+      shift 2
+      while (($# >= 2)); do end_prefix "$1" "$2"; shift 2; done' end_wine "$run" "$(started_at "$run")" "${pairs[@]}"
   ) </dev/null >/dev/null 2>&1 &
   exit 0
 fi
