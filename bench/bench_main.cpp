@@ -4,8 +4,10 @@
 //                       [--flood N] [--tsv PATH] [--quorvane PATH] [--baseline-a PATH]
 //                       [--baseline-b PATH] [--frame-counter PATH]
 // --quick is one round with a few presses, a short burst and a short idle period (the flood stays
-// whole), for checking that every figure is still produced. Exits 1 when a run failed.
+// whole), for checking that every figure is still produced. Exits 1 when a run failed; quorvane's
+// run fails as soon as a step takes ten times what the slower baseline of its round took for it.
 // Limits: the figures are as noisy as the machine; no figure is judged beyond the table's targets.
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -71,11 +73,14 @@ bool parseOptions(int argc, char** argv, Options& options) {
            options.settings.flood > 0;
 }
 
-// One run, reported as it ends and kept in its round's place; false if it failed.
-bool runOnce(const Program& program, const SessionSettings& settings, int round, RunsByRound& runs) {
+// One run, reported as it ends and kept in its round's place; false if it failed. `bounds`, if
+// given, bound its steps; `took` gets what its steps took.
+bool runOnce(const Program& program, const SessionSettings& settings, int round, RunsByRound& runs,
+             const StepSeconds* bounds, StepSeconds& took) {
     std::cerr << "round " << round << ": " << program.label << "... " << std::flush;
-    const SessionResult result = runSession(program, settings);
+    const SessionResult result = runSession(program, settings, bounds);
     runs.push_back(result.ok ? std::optional<Figures>(result.figures) : std::nullopt);
+    took = result.steps;
     if (!result.ok) {
         std::cerr << "FAILED: " << result.error << "\n";
         return false;
@@ -83,10 +88,22 @@ bool runOnce(const Program& program, const SessionSettings& settings, int round,
     std::cerr << "start-up " << result.figures.startupMs << " ms, key " << result.figures.keyToFrameMs
               << " ms, flood " << result.figures.floodFrames << " frames"
               << (result.figures.floodEndedOffTarget ? ", THE FLOOD ENDED OFF THE TARGET PICTURE" : "")
-              << "\n";
+              << "; steps (s):";
+    for (const double seconds : result.steps) {
+        std::cerr << " " << seconds;
+    }
+    std::cerr << "\n";
     return true;
 }
 
+// Each step's time in whichever baseline took longer for it.
+StepSeconds slower(const StepSeconds& a, const StepSeconds& b) {
+    StepSeconds longer{};
+    for (std::size_t i = 0; i < longer.size(); ++i) {
+        longer[i] = std::max(a[i], b[i]);
+    }
+    return longer;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,9 +116,17 @@ int main(int argc, char** argv) {
     Measurements measurements;
     bool allRan = true;
     for (int round = 1; round <= options.rounds; ++round) {
-        allRan &= runOnce(options.clearOnly, options.settings, round, measurements.clearOnly);
-        allRan &= runOnce(options.axesOnly, options.settings, round, measurements.axesOnly);
-        allRan &= runOnce(options.viewer, options.settings, round, measurements.viewer);
+        // The viewer's steps are bounded by the baselines' just before, when both ran through.
+        StepSeconds clearOnly{}, axesOnly{}, viewer{};
+        const bool clearOnlyRan =
+            runOnce(options.clearOnly, options.settings, round, measurements.clearOnly, nullptr, clearOnly);
+        const bool axesOnlyRan =
+            runOnce(options.axesOnly, options.settings, round, measurements.axesOnly, nullptr, axesOnly);
+        const bool baselinesRan = clearOnlyRan && axesOnlyRan;
+        const StepSeconds bounds = slower(clearOnly, axesOnly);
+        const bool viewerRan = runOnce(options.viewer, options.settings, round, measurements.viewer,
+                                       baselinesRan ? &bounds : nullptr, viewer);
+        allRan = allRan && baselinesRan && viewerRan;
     }
     printTable(std::cout, measurements, description);
     if (!writeTsv(options.tsv, measurements, description)) {

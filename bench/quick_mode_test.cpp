@@ -1,7 +1,8 @@
 // Runs the benchmark in its quick mode and reads its tab-separated file back: every figure must
 // have a value for quorvane and both baselines, and every flood must end on the model's picture. No time is
-// judged. The benchmark dies with the test process, and its output and file are memory files: a killed run
-// leaves nothing behind, in no temporary directory.
+// judged here; the benchmark itself fails quorvane's run once its steps take ten times the baselines'. The
+// benchmark dies with the test process, and its output and file are memory files: a killed run leaves nothing
+// behind, in no temporary directory.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>

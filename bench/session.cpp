@@ -1,13 +1,15 @@
 // The steps of one run. The end-to-end driver starts the program on an X server of its own,
 // watches its window from its creation on, times every frame, types, reads and closes the window.
 // A frame counts as visible once the X server reports the window damaged by it. Every wait is
-// bounded and generous, and ends at once when the program has ended; the times measured are
-// reported, never judged here.
+// bounded, and ends at once when the program has ended: by its own generous timeout, and for a run
+// given the baselines' times for its steps, by a multiple of those. The times measured are
+// reported, never judged here beyond that bound.
 #include "session.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -27,12 +29,28 @@ constexpr double exitTimeoutSeconds = 10;
 // A flood has ended when no frame has come for this long and the last one is the expected picture.
 constexpr auto floodQuiet = std::chrono::milliseconds(300);
 
+// The measured program's steps so far may take at most this many times what the slower baseline of
+// each took for them in the same round, a few seconds before; summed, so that a step of a few
+// milliseconds (the burst, the close) is not judged on one wake-up's delay alone. The viewer does for each
+// step what baseline B does (the same window, picture, key steps and frames, through the same driver), so on
+// a quiet machine the ratio is near 1; half as much again allows for its own code. The rest covers the
+// machine changing between the runs: with 15 cores and a load average of up to 100, a process's share can
+// fall from a whole core to 15/100 of one, a ratio of 100/15. 1.5 × 100/15 = 10.
+constexpr double slowestRatio = 10;
+
 struct Run {
     const Program& program;
     const SessionSettings& settings;
     FrameCounter counter;
     std::unique_ptr<Viewer> viewer;  // the process and its X server, ended with the run
     std::string error;
+    const StepSeconds* bounds = nullptr;  // the baselines' times for the steps, if given
+    StepSeconds took{};
+    Step step = firstFrame;
+    double stepsBefore = 0;  // what the finished steps took
+    double allowed = 0;      // for the steps up to this one, if bounded
+    Clock::time_point stepStart;
+    Clock::time_point stepDeadline = Clock::time_point::max();
 
     Run(const Program& p, const SessionSettings& s) : program(p), settings(s) {}
     ~Run() {
@@ -51,6 +69,46 @@ double secondsUntil(Clock::time_point deadline) {
 }
 
 double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void beginStep(Run& run, Step step) {
+    run.step = step;
+    run.stepStart = Clock::now();
+    if (run.bounds != nullptr) {
+        double baselines = 0;
+        for (int i = 0; i <= step; ++i) {
+            baselines += (*run.bounds)[static_cast<std::size_t>(i)];
+        }
+        run.allowed = slowestRatio * baselines;
+        run.stepDeadline = after(std::max(0.0, run.allowed - run.stepsBefore));
+    }
+}
+
+bool endStep(Run& run) {
+    run.took[run.step] = seconds(Clock::now() - run.stepStart);
+    run.stepsBefore += run.took[run.step];
+    return true;
+}
+
+// The wait's own timeout, or the step's bound if that comes first.
+Clock::time_point deadlineFor(const Run& run, double timeoutSeconds) {
+    return std::min(after(timeoutSeconds), run.stepDeadline);
+}
+
+bool stepOverdue(const Run& run) { return Clock::now() >= run.stepDeadline; }
+
+// How long the step had, for a failure's message.
+std::string stepAllowance(const Run& run) {
+    std::ostringstream text;
+    text << seconds(Clock::now() - run.stepStart) << " s into " << describe(run.step) << ", after "
+         << run.stepsBefore << " s in the steps before";
+    if (run.bounds != nullptr) {
+        text << ", when the steps so far may take " << run.allowed << " s, " << slowestRatio
+             << " times the slower baseline's time for each";
+    }
+    return text.str();
+}
 
 bool fail(Run& run, const std::string& why) {
     run.error = why;
@@ -98,8 +156,9 @@ bool hasSwapped(const Run& run) { return framesCounted(run.counter) > 0; }
 // Figure 1. The window is watched from its creation, so no frame goes by unseen.
 bool awaitFirstFrame(Run& run, Figures& figures) {
     Viewer& viewer = *run.viewer;
-    const auto deadline = after(windowTimeoutSeconds);
+    const auto deadline = deadlineFor(run, windowTimeoutSeconds);
     std::size_t checked = 0;
+    std::string lastSeen = "nothing";
     while (Clock::now() < deadline) {
         const bool newFrame = waitForFrames(viewer, checked + 1, std::min(0.05, secondsUntil(deadline)));
         if (!isRunning(viewer)) {
@@ -116,12 +175,21 @@ bool awaitFirstFrame(Run& run, Figures& figures) {
                                  run.program.title + "\"");
         }
         const auto shownAt = newFrame ? frameTimes(viewer).back() : Clock::now();
-        if (hasSwapped(run) && showsStart(run.program, readPicture(viewer))) {
+        const Picture picture = readPicture(viewer);
+        if (hasSwapped(run) && showsStart(run.program, picture)) {
             figures.startupMs = milliseconds(shownAt - viewer.startedAt);
             return true;
         }
+        lastSeen = std::string(picture.pixels.empty() ? "an unreadable window"
+                               : allBlack(picture)    ? "a black window"
+                                                      : "another picture") +
+                   " after " + std::to_string(framesCounted(run.counter)) + " swaps";
     }
-    return fail(run, viewer.window == 0 ? "no window appeared" : "no frame showed the model's start picture");
+    const std::string saw =
+        std::to_string(frameTimes(viewer).size()) + " damage reports, the last showing " + lastSeen;
+    return fail(run, (viewer.window == 0 ? "no window appeared"
+                                         : "no frame showed the model's start picture (" + saw + ")") +
+                         std::string(" ") + stepAllowance(run));
 }
 
 // Figure 4: whatever the program does, unasked, after its first frame; the driver looks away.
@@ -142,9 +210,11 @@ bool pressKey(Run& run, char key) { return pressKeys(*run.viewer, {static_cast<K
 bool pressPaced(Run& run, char key, int count) {
     Viewer& viewer = *run.viewer;
     for (int i = 0; i < count; ++i) {
-        if (!pressKey(run, key) ||
-            !waitForFrames(viewer, lastAction(viewer).framesBefore + 1, frameTimeoutSeconds)) {
-            return fail(run, std::string("no frame after the key \"") + key + "\": " + viewer.waitFailure);
+        if (!pressKey(run, key) || !waitForFrames(viewer, lastAction(viewer).framesBefore + 1,
+                                                  secondsUntil(deadlineFor(run, frameTimeoutSeconds)))) {
+            return fail(run, std::string("no frame after the key \"") + key + "\" (press " +
+                                 std::to_string(i + 1) + " of " + std::to_string(count) + "), " +
+                                 stepAllowance(run) + ": " + viewer.waitFailure);
         }
     }
     return true;
@@ -159,12 +229,13 @@ bool measureKeyToFrame(Run& run, Figures& figures) {
         if (!pressKey(run, 'z')) {
             return fail(run, "the key could not be pressed");
         }
-        const auto deadline = after(frameTimeoutSeconds);
+        const auto deadline = deadlineFor(run, frameTimeoutSeconds);
         const ActionMark pressed = lastAction(viewer);
         std::size_t seen = pressed.framesBefore;
         for (bool changed = false; !changed;) {
             if (!waitForFrames(viewer, seen + 1, secondsUntil(deadline))) {
-                return fail(run, "the picture did not change after a key press: " + viewer.waitFailure);
+                return fail(run, "the picture did not change after key press " + std::to_string(i + 1) +
+                                     ", " + stepAllowance(run) + ": " + viewer.waitFailure);
             }
             seen = frameTimes(viewer).size();
             const auto drawnAt = frameTimes(viewer).back();
@@ -182,7 +253,7 @@ bool measureKeyToFrame(Run& run, Figures& figures) {
 
 // The server may report a frame before the program has returned from the swap that put it there.
 void waitForSwapsCounted(const Run& run, std::uint64_t count) {
-    const auto deadline = after(frameTimeoutSeconds);
+    const auto deadline = deadlineFor(run, frameTimeoutSeconds);
     while (framesCounted(run.counter) < count && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
@@ -250,7 +321,7 @@ bool measureFlood(Run& run, const Picture& target, Figures& figures) {
     const ActionMark sent = lastAction(viewer);
     const std::vector<Clock::time_point>& frames = frameTimes(viewer);
     const auto lastFrameAt = [&] { return frames.size() > sent.framesBefore ? frames.back() : sent.sentAt; };
-    const auto deadline = after(floodTimeoutSeconds);
+    const auto deadline = deadlineFor(run, floodTimeoutSeconds);
     std::size_t checked = sent.framesBefore;
     while (Clock::now() < deadline) {
         waitForFrames(viewer, frames.size() + 1, std::chrono::duration<double>(floodQuiet / 4).count());
@@ -269,6 +340,16 @@ bool measureFlood(Run& run, const Picture& target, Figures& figures) {
             return true;
         }
     }
+    if (stepOverdue(run)) {
+        const std::size_t seen = frames.size() - sent.framesBefore;
+        const std::string last =
+            seen == 0
+                ? ""
+                : ", the last " + std::to_string(milliseconds(Clock::now() - lastFrameAt())) + " ms before";
+        return fail(run, "the flood of " + std::to_string(run.settings.flood) +
+                             " keys had not ended on the target picture " + stepAllowance(run) + ": " +
+                             std::to_string(seen) + " frames seen since the keys were sent" + last);
+    }
     figures.floodEndedOffTarget = true;
     figures.floodMs = milliseconds(lastFrameAt() - sent.sentAt);
     figures.floodFrames = static_cast<double>(framesCounted(run.counter) - framesBefore);
@@ -285,22 +366,49 @@ bool measurePeakAndClose(Run& run, Figures& figures) {
     if (!closeWindow(*run.viewer)) {
         return fail(run, "the window could not be asked to close");
     }
-    const ExitStatus status = waitForExit(*run.viewer, exitTimeoutSeconds);
+    const ExitStatus status = waitForExit(*run.viewer, secondsUntil(deadlineFor(run, exitTimeoutSeconds)));
     if (!status.ended) {
-        return fail(run, "the program did not end when its window was closed");
+        return fail(run, "the program did not end when its window was closed, " + stepAllowance(run));
     }
     return (status.exited && status.code == 0) || fail(run, "the program ended with " + describe(status));
 }
 }  // namespace
 
-SessionResult runSession(const Program& program, const SessionSettings& settings) {
+const char* describe(Step step) {
+    switch (step) {
+        case firstFrame:
+            return "the start to the first frame";
+        case timedPresses:
+            return "the timed presses";
+        case burst:
+            return "the burst";
+        case floodTarget:
+            return "the presses to the flood's target";
+        case flood:
+            return "the flood";
+        default:
+            return "the close";
+    }
+}
+
+SessionResult runSession(const Program& program, const SessionSettings& settings, const StepSeconds* bounds) {
     Run run(program, settings);
+    run.bounds = bounds;
     SessionResult result;
-    Picture floodTarget;
-    result.ok = start(run) && awaitFirstFrame(run, result.figures) && measureIdle(run, result.figures) &&
-                measureKeyToFrame(run, result.figures) && measureBurst(run, result.figures) &&
-                captureFloodTarget(run, floodTarget) && measureFlood(run, floodTarget, result.figures) &&
-                measurePeakAndClose(run, result.figures);
+    Picture target;
+    Figures& figures = result.figures;
+    const auto step = [&run](Step which, auto measure) {
+        beginStep(run, which);
+        return measure() && endStep(run);
+    };
+    result.ok = step(firstFrame, [&] { return start(run) && awaitFirstFrame(run, figures); }) &&
+                measureIdle(run, figures) &&
+                step(timedPresses, [&] { return measureKeyToFrame(run, figures); }) &&
+                step(burst, [&] { return measureBurst(run, figures); }) &&
+                step(floodTarget, [&] { return captureFloodTarget(run, target); }) &&
+                step(flood, [&] { return measureFlood(run, target, figures); }) &&
+                step(closing, [&] { return measurePeakAndClose(run, figures); });
     result.error = run.error;
+    result.steps = run.took;
     return result;
 }

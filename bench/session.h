@@ -5,6 +5,7 @@
 // unasked.
 #pragma once
 
+#include <array>
 #include <string>
 
 struct Program {
@@ -33,10 +34,21 @@ struct Figures {
     bool floodEndedOffTarget = false;
 };
 
+// The steps of a run whose waits can be bounded by what other programs took for them: from the
+// start of the X server to the first frame, the timed presses, the burst, the presses that make the
+// flood's target, the flood and the close. The idle period is a setting, not a step.
+enum Step { firstFrame, timedPresses, burst, floodTarget, flood, closing, stepCount };
+const char* describe(Step step);
+using StepSeconds = std::array<double, stepCount>;
+
 struct SessionResult {
     bool ok = false;
     std::string error;  // why the run did not finish, when it did not
     Figures figures;
+    StepSeconds steps{};  // what each step took
 };
 
-SessionResult runSession(const Program& program, const SessionSettings& settings);
+// `bounds`, when given, is what the baselines took for each step: the run fails as soon as a step
+// takes far longer than that (see session.cpp). Without it each wait has its own generous timeout.
+SessionResult runSession(const Program& program, const SessionSettings& settings,
+                         const StepSeconds* bounds = nullptr);

@@ -18,12 +18,17 @@
 
 namespace {
 int framesDrawn = 0;
+void (*standIn)() = nullptr;
 
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
 void countedDrawScene() {
     ++framesDrawn;
-    drawScene();
+    if (standIn != nullptr) {
+        standIn();
+    } else {
+        drawScene();
+    }
 }
 
 class GlWindowEnvironment : public ::testing::Environment {
@@ -76,6 +81,8 @@ int processWindowEvents() {
     glutMainLoopEvent();
     return framesDrawn - before;
 }
+
+void drawFramesWith(void (*display)()) { standIn = display; }
 
 std::array<float, 16> currentMatrix(unsigned int whichMatrix) {
     std::array<float, 16> m{};

@@ -13,6 +13,10 @@
 // frames were drawn meanwhile.
 int processWindowEvents();
 
+// Until it is called again with nullptr, the frames are drawn by `display` instead of the program's
+// drawScene, and processWindowEvents counts them alike: a baseline to time the program against.
+void drawFramesWith(void (*display)());
+
 // The 4 × 4 matrices of the current context, column-major as GL keeps them.
 std::array<float, 16> currentMatrix(unsigned int whichMatrix);
 

@@ -1,13 +1,16 @@
 // A seeded random run of 100,000 key events through the real GLUT keyboard callbacks in a real GL
 // context, one frame drawn after each, checked after every event against the key rules of the
-// viewer model. QUORVANE_KEY_FUZZ_SEED repeats a run; a failure prints the seed. Limit: the
-// callbacks are called directly, not reached through X key events.
+// viewer model. QUORVANE_KEY_FUZZ_SEED repeats a run; a failure prints the seed. Each thousand
+// events are first drawn by a baseline that does only what the program must, and the program's
+// part fails as soon as it takes far longer than the baseline's. Limit: the callbacks are called
+// directly, not reached through X key events.
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -24,7 +27,78 @@
 #include "scene/viewer_state.h"
 
 namespace {
+using Clock = std::chrono::steady_clock;
+
 constexpr int eventCount = 100000;
+constexpr int chunkEvents = 1000;
+
+// The program's part of a chunk (its key callbacks and its frames) may take at most this many
+// times what the baseline took for the same events just before. Both do the same work for an
+// event: a step of the key rules, a redisplay request, one frame of the same six half-axes in the
+// same render state, so on a quiet machine the ratio is near 1, and the program's reaching its
+// steps through its own callbacks and GLUT's leaves it within half as much again. The rest covers
+// the machine changing between the two, a fraction of a second apart: with 15 cores and a load
+// average of up to 100, this process's share can fall from a whole core to 15/100 of one, a ratio
+// of 100/15. 1.5 × 100/15 = 10.
+constexpr double slowestRatio = 10;
+
+struct Event {
+    model::Key key;
+    int x, y;
+};
+
+// The baseline's frame: the model's frame for the values it has stepped to, with the render state
+// the program has set (the stipple switched as the program must), the modelview put back.
+model::Values baselineValues;
+
+void drawBaselineFrame() {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPushMatrix();
+    for (const model::TransformStep& step : model::modelTransformSteps(baselineValues)) {
+        const std::array<float, 4>& v = step.values;
+        if (step.turn) {
+            glRotatef(v[0], v[1], v[2], v[3]);
+        } else {
+            glTranslatef(v[0], v[1], v[2]);
+        }
+    }
+    for (const bool dotted : {false, true}) {
+        if (dotted) {
+            glEnable(GL_LINE_STIPPLE);
+            glLineStipple(model::stippleFactor, model::stipplePattern);
+        }
+        glBegin(GL_LINES);
+        for (const model::HalfAxis& half : model::halfAxes) {
+            if (half.dotted == dotted) {
+                glColor3f(half.colour[0], half.colour[1], half.colour[2]);
+                glVertex3d(half.from[0], half.from[1], half.from[2]);
+                glVertex3d(half.to[0], half.to[1], half.to[2]);
+            }
+        }
+        glEnd();
+    }
+    glDisable(GL_LINE_STIPPLE);
+    glPopMatrix();
+    glutSwapBuffers();
+}
+
+// The baseline's time for the events: the model's step, a redisplay request and the frame it
+// gives, each as the program must; false if an event did not give one frame.
+bool timeBaseline(const std::vector<Event>& events, Clock::duration& took) {
+    drawFramesWith(drawBaselineFrame);
+    bool oneFrameEach = true;
+    const auto start = Clock::now();
+    for (const Event& event : events) {
+        baselineValues = model::apply(baselineValues, event.key);
+        glutPostRedisplay();
+        oneFrameEach &= processWindowEvents() == 1;
+    }
+    took = Clock::now() - start;
+    drawFramesWith(nullptr);
+    return oneFrameEach;
+}
+
+double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // What the run went through, to show that it reached the rules' edges.
 struct Coverage {
@@ -140,16 +214,29 @@ TEST_F(KeyFuzz, EveryEventLeavesTheStateTheKeyRulesPredict) {
     Coverage coverage;
     const float lowestEyeZ = model::eyeZFloor + model::ruleFor(model::character('l'))->step;
 
+    std::vector<Event> chunk;
+    Clock::duration baselineTook{}, programTook{};
     for (int i = 0; i < eventCount; ++i) {
-        const model::Key key = sequence.next();
-        coverage.sent[key.special][key.code] = true;
-        const int x = sequence.mousePosition();
-        const int y = sequence.mousePosition();
-        if (key.special) {
-            handleSpecialKey(key.code, x, y);
-        } else {
-            handleKey(static_cast<unsigned char>(key.code), x, y);
+        if (i % chunkEvents == 0) {
+            chunk.clear();
+            for (int k = i; k < std::min(eventCount, i + chunkEvents); ++k) {
+                const model::Key next = sequence.next();
+                const int x = sequence.mousePosition();
+                chunk.push_back({next, x, sequence.mousePosition()});
+            }
+            ASSERT_TRUE(timeBaseline(chunk, baselineTook)) << "a baseline event gave no frame or two";
+            programTook = {};
         }
+        const Event& event = chunk[static_cast<std::size_t>(i % chunkEvents)];
+        const model::Key key = event.key;
+        coverage.sent[key.special][key.code] = true;
+        auto start = Clock::now();
+        if (key.special) {
+            handleSpecialKey(key.code, event.x, event.y);
+        } else {
+            handleKey(static_cast<unsigned char>(key.code), event.x, event.y);
+        }
+        programTook += Clock::now() - start;
         const model::KeyRule* rule = model::ruleFor(key);
         const model::Values previous = predicted;
         predicted = model::apply(predicted, key);
@@ -167,7 +254,15 @@ TEST_F(KeyFuzz, EveryEventLeavesTheStateTheKeyRulesPredict) {
         const auto before = currentMatrix(GL_MODELVIEW_MATRIX);
         ASSERT_TRUE(cameraAsPredicted(before, placed)) << where;
 
-        ASSERT_EQ(processWindowEvents(), 1) << where << ": the key's redraw request gives one frame";
+        start = Clock::now();
+        const int frames = processWindowEvents();
+        programTook += Clock::now() - start;
+        ASSERT_EQ(frames, 1) << where << ": the key's redraw request gives one frame";
+        ASSERT_LE(milliseconds(programTook), slowestRatio * milliseconds(baselineTook))
+            << where << ": the program's callbacks and frames for the " << i % chunkEvents + 1
+            << " events of this thousand so far took " << milliseconds(programTook) << " ms, more than "
+            << slowestRatio << " times the " << milliseconds(baselineTook)
+            << " ms the baseline took for all of them";
         ASSERT_TRUE(modelviewCurrentWithoutError()) << where << ", after the frame";
         const auto after = currentMatrix(GL_MODELVIEW_MATRIX);
         // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bit for bit is what is asked
