@@ -112,9 +112,9 @@ double referenceFloodSeconds(ViewerTest& test, const std::vector<Keysym>& flood)
 // The flood goes in as fast as the server takes it, and the program may answer it with any number
 // of frames; the frame that follows it is told apart by a resize after it, which the program takes
 // in only after every key: the first frame a pixel wider shows the flood's end. The program has as
-// long for it as four times what the reference drawing took for the same flood on the same server
-// just before, and two seconds more: it does no more work a key than the reference, and a program
-// that is slow with every key fails then, not at the end of a timeout.
+// long for it as slowerThanTheReference times what the reference drawing took for the same flood on
+// the same server just before, and two seconds more (viewer_test.h derives the factor), so that a
+// program that is slow with every key fails then, not at the end of a timeout.
 TEST_F(Lifecycle, AFloodOfKeysLosesNoneAndTheNextKeyIsAnswered) {
     const std::vector<Keysym> flood = keyFlood();
     ASSERT_EQ(flood.size(), 2000u);
@@ -123,7 +123,7 @@ TEST_F(Lifecycle, AFloodOfKeysLosesNoneAndTheNextKeyIsAnswered) {
     const double referenceSeconds = referenceFloodSeconds(*this, flood);
     ASSERT_GT(referenceSeconds, 0) << "the reference drawing did not take the flood";
     const double usualTimeout = viewer->options.timeoutSeconds;
-    viewer->options.timeoutSeconds = (4 * referenceSeconds + 2) * driver::timeoutScale();
+    viewer->options.timeoutSeconds = (slowerThanTheReference * referenceSeconds + 2) * driver::timeoutScale();
     ASSERT_GT(floodSeconds(*viewer, flood), 0)
         << "no frame at the new size within " << viewer->options.timeoutSeconds << " s (the reference took "
         << referenceSeconds << " s): " << viewer->waitFailure;

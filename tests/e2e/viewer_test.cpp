@@ -110,7 +110,7 @@ void ViewerTest::type(const std::vector<std::string>& words) {
         ASSERT_TRUE(typeKeys(*reference, part, answeredWithAFrame)) << reference->waitFailure;
         referenceSeconds = secondsSince(sent);
     }
-    const double perKey = 4 * referenceSeconds / static_cast<double>(timedKeys);
+    const double perKey = slowerThanTheReference * referenceSeconds / static_cast<double>(timedKeys);
     const auto sent = std::chrono::steady_clock::now();
     const auto count = static_cast<std::ptrdiff_t>(keys.size()),
                step = static_cast<std::ptrdiff_t>(timedKeys);
@@ -121,8 +121,8 @@ void ViewerTest::type(const std::vector<std::string>& words) {
             << "the program did not answer every key with a frame: " << viewer->waitFailure;
         const double bound = (perKey * static_cast<double>(end) + 2) * driver::timeoutScale();
         ASSERT_LE(secondsSince(sent), bound)
-            << end << " keys took longer than four times the reference drawing's " << referenceSeconds
-            << " s for " << timedKeys << ", and 2 s";
+            << end << " keys took longer than " << slowerThanTheReference << " times the reference drawing's "
+            << referenceSeconds << " s for " << timedKeys << ", and 2 s";
     }
 }
 

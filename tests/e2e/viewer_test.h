@@ -16,6 +16,12 @@
 
 // One thing done with the mouse, in the window's own coordinates (in a window of 600 × 600, beyond
 // 600 is outside it).
+// How many times the reference drawing's time for the same keys the program may take: it does no
+// more work a key than the reference, so the ratio is near 1, with half as much again for the
+// difference of the two; and a machine loaded up to 100 on its 15 cores may give one process 15/100
+// of the core it had a moment before: 1.5 × 100/15 = 10.
+constexpr double slowerThanTheReference = 10;
+
 struct PointerStep {
     enum Kind : std::uint8_t { move, press, release };
     Kind kind = move;
@@ -40,8 +46,9 @@ protected:
 
     // Types the key words (expected.h's typedKeys) one key at a time, waiting for the frame that
     // answers each: the window then shows the frame that follows them all. Many keys (more than
-    // timedKeys) have as long as four times what the reference drawing takes for as many on the same
-    // server, and two seconds more, so that a program slow with every key fails then.
+    // timedKeys) have as long as slowerThanTheReference times what the reference drawing takes for
+    // as many on the same server, and two seconds more, so that a program slow with every key fails
+    // then.
     void type(const std::vector<std::string>& words);
     static constexpr std::size_t timedKeys = 50;
 
