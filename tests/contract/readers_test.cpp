@@ -23,8 +23,10 @@ std::string number(double value) {
 // model's clear colour, half-axes and stipple.
 std::string setUpOfTheModel() {
     const auto& c = model::clearColour;
-    return "18 glClearColor(red = " + number(c[0]) + ", green = " + number(c[1]) +
-           ", blue = " + number(c[2]) + ", alpha = 0)\n" + R"(19 glShadeModel(mode = GL_FLAT)
+    return "18 glClearColor(red = " + number(static_cast<double>(c[0])) +
+           ", green = " + number(static_cast<double>(c[1])) +
+           ", blue = " + number(static_cast<double>(c[2])) + ", alpha = 0)\n" +
+           R"(19 glShadeModel(mode = GL_FLAT)
 20 glEnable(cap = GL_LINE_SMOOTH)
 21 glHint(target = GL_LINE_SMOOTH_HINT, mode = GL_NICEST)
 22 glXMakeContextCurrent(dpy = 0x1, draw = 4194306, read = 4194306, ctx = 0x2) = True
@@ -45,8 +47,9 @@ std::string batchOfTheModel(bool dotted, int& call) {
         if (half.dotted != dotted) {
             continue;
         }
-        text += std::to_string(call++) + " glColor3f(red = " + number(half.colour[0]) +
-                ", green = " + number(half.colour[1]) + ", blue = " + number(half.colour[2]) + ")\n";
+        text += std::to_string(call++) + " glColor3f(red = " + number(static_cast<double>(half.colour[0])) +
+                ", green = " + number(static_cast<double>(half.colour[1])) +
+                ", blue = " + number(static_cast<double>(half.colour[2])) + ")\n";
         for (const auto& p : {half.from, half.to}) {
             text += std::to_string(call++) + " glVertex3f(x = " + number(p[0]) + ", y = " + number(p[1]) +
                     ", z = " + number(p[2]) + ")\n";

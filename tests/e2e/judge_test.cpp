@@ -1,7 +1,8 @@
 // The picture judge, and through it the reference drawing: the reference's start picture and two
 // turned ones agree with the model's closed-form projection, and a reference picture (the start's,
 // with the eye as far back as the dotted x half needs) with one fault put in by hand, or held
-// against other settings, fails with that fault, for two patterns. The dotted faults are made from the dots the picture shows, so they follow the pattern.
+// against other settings, fails with that fault, for two patterns. The dotted faults are made from the dots
+// the picture shows, so they follow the pattern.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +21,7 @@ namespace {
 // Where the faults go in the picture the self-test picks (see judgedValues): the axes' origin, the
 // columns of the dotted x half that nothing else comes near, and a stretch of the solid x half.
 struct Layout {
-    WindowPoint origin;
+    WindowPoint origin{};
     int dottedLeft = 0, dottedRight = 0;  // [left, right) on the dotted x half
     int solidMiddle = 0;                  // a column half way along the solid x half
 };

@@ -121,6 +121,9 @@ TEST_F(WineViewer, IgnoresTheMouse) {
     ASSERT_NO_FATAL_FAILURE(useTheMouse(everyMouseInput()));
     EXPECT_EQ(differingPixels(picture(), before), 0) << "the mouse changed the picture";
     ASSERT_NO_FATAL_FAILURE(type(last));
+    // Wine may still repaint the window for the pointer's coming and going, which the driver takes
+    // for the key's frame: the picture is read once nothing has been drawn for a while.
+    ASSERT_TRUE(waitUntilDrawn(*viewer)) << viewer->waitFailure;
     std::vector<std::string> all = away;
     all.insert(all.end(), last.begin(), last.end());
     EXPECT_TRUE(showsAxes(valuesAfter(typedKeys(all))));
