@@ -143,6 +143,10 @@ float nearestEyeZ() {
     return model::eyeZFloor;
 }
 
+// The cases that are about a cut draw into a square window of their own: their states are chosen
+// so that a half crosses a side of that view, whatever the program's own window is.
+constexpr int cutWidth = 600, cutHeight = 600;
+
 // Columns: translate x, y, z; angle x, y, z; eye x, y, z.
 const Case cases[] = {
     {"start", {}},
@@ -164,32 +168,32 @@ const Case cases[] = {
     {"tall window, turned and moved", {-1, 0.5f, 0, 0, -25, 10, 0, 0, 0}, 240, 700},
     {"solid x cut by the right side of the view",
      {5, 0, 0, 0, 0, 0, 0, 0, eyeZAt(15)},
-     model::windowWidth,
-     model::windowHeight,
+     cutWidth,
+     cutHeight,
      "solid x",
      Cut::bySide},
     {"moved far right: only parts of dotted x and z in view",
      {15, 0, 0, 0, 0, 0, 0, 0, eyeZAt(15)},
-     model::windowWidth,
-     model::windowHeight,
+     cutWidth,
+     cutHeight,
      "dotted x",
      Cut::bySide},
     {"eye at its nearest: solid z cut by the near plane",
      {0.05f, 0, 0, 0, 0, 0, 0, 0, nearestEyeZ()},
-     model::windowWidth,
-     model::windowHeight,
+     cutWidth,
+     cutHeight,
      "solid z",
      Cut::byNear},
     {"eye far back: dotted z cut by the far plane",
      {0, 0, 0, 0, 0, 0, 10, 0, eyeZAt(model::farDistance - 5)},
-     model::windowWidth,
-     model::windowHeight,
+     cutWidth,
+     cutHeight,
      "dotted z",
      Cut::byFar},
     {"eye beyond the far plane but for solid z",
      {0, 0, 0, 0, 0, 0, 0, 20, eyeZAt(model::farDistance + 5)},
-     model::windowWidth,
-     model::windowHeight,
+     cutWidth,
+     cutHeight,
      "solid z",
      Cut::byFar},
 };
