@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 struct Program {
@@ -37,7 +38,7 @@ struct Figures {
 // The steps of a run whose waits can be bounded by what other programs took for them: from the
 // start of the X server to the first frame, the timed presses, the burst, the presses that make the
 // flood's target, the flood and the close. The idle period is a setting, not a step.
-enum Step { firstFrame, timedPresses, burst, floodTarget, flood, closing, stepCount };
+enum Step : std::uint8_t { firstFrame, timedPresses, burst, floodTarget, flood, closing, stepCount };
 const char* describe(Step step);
 using StepSeconds = std::array<double, stepCount>;
 
