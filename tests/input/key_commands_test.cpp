@@ -38,9 +38,11 @@ TEST(Keys, EachMovesOnlyItsFieldByItsStep) {
 // Adds a step to 0 the given number of times in single precision, each sum rounded to a float, as
 // the documentation says the keys do; independent of the model's and the program's arithmetic.
 float singlePrecisionSum(float step, int presses) {
-    float sum = 0;
+    // Stored after each step, as the program stores each value: on i386's x87 a sum kept in a
+    // register would carry more precision than a float.
+    volatile float sum = 0;
     for (int i = 0; i < presses; ++i) {
-        sum = static_cast<float>(sum + step);
+        sum = sum + step;
     }
     return sum;
 }
