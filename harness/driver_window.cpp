@@ -181,17 +181,19 @@ bool waitForFirstFrame(Viewer& viewer) {
     const Picture reference =
         drawReference(viewer.server.name.empty() ? viewer.options.joinDisplay : viewer.server.name,
                       viewer.options.screenWidth, viewer.options.screenHeight, request, seconds, &failure);
-    if (reference.pixels.empty()) {
-        viewer.waitFailure = "the program's first frame is black, and " + failure;
-        return false;
-    }
+    // A reference that cannot draw on this server (it has happened beside Wine's message box under
+    // heavy load) bounds nothing: the usual timeout is left for the program's next frame.
     const double referenceSeconds = std::chrono::duration<double>(Clock::now() - referenceStarted).count();
-    const double bound = sinceStart + 2 * referenceSeconds * driver::timeoutScale();
+    const double bound =
+        reference.pixels.empty() ? seconds : sinceStart + 2 * referenceSeconds * driver::timeoutScale();
     if (!waitForFrames(viewer, seen + 1, bound)) {
         std::ostringstream text;
-        text << "the program's first frame is black, and no other came within " << bound
-             << " s (its own time to that frame and twice the reference drawing's to its own): "
-             << viewer.waitFailure;
+        text << "the program's first frame is black, and no other came within " << bound << " s ("
+             << (reference.pixels.empty()
+                     ? "the usual timeout, as the reference drawing drew nothing: " + failure
+                     : std::string("its own time to that frame and twice the reference "
+                                   "drawing's to its own"))
+             << "): " << viewer.waitFailure;
         viewer.waitFailure = text.str();
         return false;
     }

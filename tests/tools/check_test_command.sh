@@ -575,6 +575,12 @@ FAILED: gcc (1 of 2)"
     # system and without a network, the gate fails in one line.
     debian_stand_ins
     [[ $codename != trixie ]] || exit 77
+    # The gate runs its system on an overlay, which cannot be mounted where the root is an overlay
+    # itself (the systems of the debian-arm64 and debian-i386 gates).
+    probe=$work_dir/overlay-probe
+    mkdir -p "$probe/lower" "$probe/upper" "$probe/work" "$probe/root"
+    unshare -m mount -t overlay overlay -o "lowerdir=$probe/lower,upperdir=$probe/upper,workdir=$probe/work" \
+      "$probe/root" 2>/dev/null || { echo "overlayfs cannot be mounted here: skipped"; exit 77; }
     rm "$work_dir/bin/git"
     # The Windows gate's freeglut sources, which the gate fetches outside, over the network: the
     # tree's fetcher only makes the directory it is given.
