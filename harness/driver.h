@@ -106,7 +106,8 @@ struct WindowVisual {
     bool doubleBuffered = false;
     bool stereo = false;
     int redBits = 0, greenBits = 0, blueBits = 0, alphaBits = 0;
-    int depthBits = 0, stencilBits = 0, accumRedBits = 0, auxBuffers = 0;
+    int depthBits = 0, stencilBits = 0, auxBuffers = 0;
+    int accumRedBits = 0, accumGreenBits = 0, accumBlueBits = 0, accumAlphaBits = 0;
 };
 
 struct TopLevelWindow {

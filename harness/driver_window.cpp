@@ -305,6 +305,9 @@ WindowVisual windowVisual(Viewer& viewer) {
     v.depthBits = get(GLX_DEPTH_SIZE);
     v.stencilBits = get(GLX_STENCIL_SIZE);
     v.accumRedBits = get(GLX_ACCUM_RED_SIZE);
+    v.accumGreenBits = get(GLX_ACCUM_GREEN_SIZE);
+    v.accumBlueBits = get(GLX_ACCUM_BLUE_SIZE);
+    v.accumAlphaBits = get(GLX_ACCUM_ALPHA_SIZE);
     v.auxBuffers = get(GLX_AUX_BUFFERS);
     XFree(info);
     return v;

@@ -1,7 +1,6 @@
-// The contract tests' own X connection: FBConfig of the window, title watch, every key typed.
+// The contract tests' own X connection: title watch, every key typed.
 #include "harness/contract/outside_x.h"
 
-#include <GL/glx.h>
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -16,47 +15,6 @@
 
 OwnConnection openOwnConnection(const Viewer& viewer) {
     return {XOpenDisplay(viewer.server.name.c_str()), XCloseDisplay};
-}
-
-namespace {
-int attribute(Display* display, GLXFBConfig config, int name) {
-    int value = 0;
-    return glXGetFBConfigAttrib(display, config, name, &value) == Success ? value : -1;
-}
-}  // namespace
-
-FrameBufferConfig windowFrameBufferConfig(Display* display, unsigned long window) {
-    FrameBufferConfig c;
-    XWindowAttributes attributes{};
-    if (display == nullptr || XGetWindowAttributes(display, window, &attributes) == 0) {
-        return c;
-    }
-    c.visualId = XVisualIDFromVisual(attributes.visual);
-    int count = 0;
-    GLXFBConfig* configs = glXGetFBConfigs(display, XScreenNumberOfScreen(attributes.screen), &count);
-    for (int i = 0; i < count && !c.found; ++i) {
-        if (static_cast<unsigned long>(attribute(display, configs[i], GLX_VISUAL_ID)) != c.visualId) {
-            continue;
-        }
-        const auto get = [&](int name) { return attribute(display, configs[i], name); };
-        c.found = true;
-        c.rgba = (get(GLX_RENDER_TYPE) & GLX_RGBA_BIT) != 0;
-        c.doubleBuffered = get(GLX_DOUBLEBUFFER) != 0;
-        c.redBits = get(GLX_RED_SIZE);
-        c.greenBits = get(GLX_GREEN_SIZE);
-        c.blueBits = get(GLX_BLUE_SIZE);
-        c.alphaBits = get(GLX_ALPHA_SIZE);
-        c.depthBits = get(GLX_DEPTH_SIZE);
-        c.stencilBits = get(GLX_STENCIL_SIZE);
-        c.accumRedBits = get(GLX_ACCUM_RED_SIZE);
-        c.accumGreenBits = get(GLX_ACCUM_GREEN_SIZE);
-        c.accumBlueBits = get(GLX_ACCUM_BLUE_SIZE);
-        c.accumAlphaBits = get(GLX_ACCUM_ALPHA_SIZE);
-    }
-    if (configs != nullptr) {
-        XFree(static_cast<void*>(configs));
-    }
-    return c;
 }
 
 TitleWatch::TitleWatch(const Viewer& viewer) : connection(openOwnConnection(viewer)), window(viewer.window) {

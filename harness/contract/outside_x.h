@@ -1,5 +1,5 @@
-// The contract tests' own X connection to a viewer's display, beside the driver's: the window's
-// GLX frame buffer configuration, a watch on its title, and a session that types every key the
+// The contract tests' own X connection to a viewer's display, beside the driver's: a watch on the
+// window's title, and a session that types every key the
 // keyboard can give with every modifier. Limit: the session's remapped keycodes stay remapped on
 // that (private) server.
 #pragma once
@@ -15,18 +15,6 @@
 // A connection of the test's own, closed when it goes out of scope; null when the server is gone.
 using OwnConnection = std::unique_ptr<Display, int (*)(Display*)>;
 OwnConnection openOwnConnection(const Viewer& viewer);
-
-// The GLX frame buffer configuration of the window's visual, from the server's list
-// (glXGetFBConfigs, glXGetFBConfigAttrib); `found` false when no configuration has that visual.
-struct FrameBufferConfig {
-    bool found = false;
-    unsigned long visualId = 0;
-    bool rgba = false, doubleBuffered = false;
-    int redBits = 0, greenBits = 0, blueBits = 0, alphaBits = 0;
-    int depthBits = 0, stencilBits = 0;
-    int accumRedBits = 0, accumGreenBits = 0, accumBlueBits = 0, accumAlphaBits = 0;
-};
-FrameBufferConfig windowFrameBufferConfig(Display* display, unsigned long window);
 
 // Watches the window's title properties (WM_NAME, _NET_WM_NAME) from its creation on: changes()
 // tells how many times the program has set either since.

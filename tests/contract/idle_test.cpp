@@ -29,16 +29,14 @@ TEST(Idle, TenSecondsWithoutInputDrawNoFrameAndChangeNothing) {
     EXPECT_TRUE(samePicture(readPicture(viewer), before)) << "the picture changed without a frame";
 }
 
-// The frame buffer configuration behind the window's visual, which is what GLUT chose for the
-// display mode: RGBA, double-buffered, at least the model's colour bits, and none of the buffers
-// the display mode does not ask for.
+// The GLX configuration of the window's visual, which is what GLUT chose for the display mode:
+// RGBA, double-buffered, at least the model's colour bits, and none of the buffers the display mode
+// does not ask for.
 TEST(Window, ItsFrameBufferConfigurationIsTheModelsDisplayMode) {
     Viewer viewer;
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
-    const OwnConnection connection = openOwnConnection(viewer);
-    ASSERT_TRUE(connection);
-    const FrameBufferConfig c = windowFrameBufferConfig(connection.get(), viewer.window);
-    ASSERT_TRUE(c.found) << "no GLX configuration has the window's visual " << c.visualId;
+    const WindowVisual c = windowVisual(viewer);
+    ASSERT_TRUE(c.glCapable) << "the window's visual " << c.visualId << " has no GLX configuration";
     EXPECT_TRUE(c.rgba);
     EXPECT_EQ(c.doubleBuffered, model::doubleBuffered);
     EXPECT_GE(c.redBits, model::leastColourBits);

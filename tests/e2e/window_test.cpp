@@ -24,9 +24,9 @@ TEST_F(Window, IsTheOneWindowOfTheModelsTitleSizeAndDisplayMode) {
     EXPECT_GE(visual.redBits, model::leastColourBits);
     EXPECT_GE(visual.greenBits, model::leastColourBits);
     EXPECT_GE(visual.blueBits, model::leastColourBits);
-    EXPECT_EQ(visual.depthBits, 0) << "the visual has a depth buffer";
-    EXPECT_EQ(visual.stencilBits, 0) << "the visual has a stencil buffer";
-    EXPECT_EQ(visual.accumRedBits, 0) << "the visual has an accumulation buffer";
+    EXPECT_EQ(visual.depthBits, model::depthBits) << "the visual has a depth buffer";
+    EXPECT_EQ(visual.stencilBits, model::stencilBits) << "the visual has a stencil buffer";
+    EXPECT_EQ(visual.accumRedBits, model::accumulationBits) << "the visual has an accumulation buffer";
     int viewable = 0;
     for (const TopLevelWindow& w : topLevelWindows(*viewer)) {
         viewable += w.viewable ? 1 : 0;
