@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "harness/viewer_model.h"
+#include "harness/model/viewer_model.h"
 
 namespace {
 model::Values values;

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "harness/build_paths.h"
-#include "harness/viewer_model.h"
+#include "harness/model/viewer_model.h"
 #include "machine_info.h"
 #include "report.h"
 #include "session.h"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "harness/virtual_display.h"
+#include "harness/display/virtual_display.h"
 
 namespace {
 std::string cpuModel() {

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "harness/driver.h"
-#include "harness/picture_judge.h"
-#include "harness/viewer_model.h"
+#include "harness/driver/driver.h"
+#include "harness/judge/judge.h"
+#include "harness/model/viewer_model.h"
 #include "median.h"
 #include "process_probe.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 namespace build_paths {
-// The end-to-end driver (harness/driver.cpp, reference.cpp), and the failing cases' pictures.
+// The end-to-end driver (harness/driver/start.cpp, reference_run.cpp), and the failing cases' pictures.
 extern const char* const viewerProgram;
 extern const char* const referenceProgram;
 extern const char* const failedPictures;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "harness/viewer_model.h"
+#include "harness/model/viewer_model.h"
 
 struct GlCall {
     long number = 0;

@@ -10,7 +10,7 @@
 
 #include <X11/Xlib.h>
 
-#include "harness/driver.h"
+#include "harness/driver/driver.h"
 
 // A connection of the test's own, closed when it goes out of scope; null when the server is gone.
 using OwnConnection = std::unique_ptr<Display, int (*)(Display*)>;

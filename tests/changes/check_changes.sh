@@ -17,64 +17,64 @@ top=$(cd "$(dirname -- "$self")/../.." && pwd)
 # the others are where the map sends a developer. A perl expression may compute (see l_row below).
 edits=(
   "coarse-turn-45|src/input/key_commands.cpp|s/coarseTurn = 90\.0f/coarseTurn = 45.0f/"
-  "coarse-turn-45|harness/viewer_model.cpp|s/coarse = 90\.0f/coarse = 45.0f/"
+  "coarse-turn-45|harness/model/viewer_model.cpp|s/coarse = 90\.0f/coarse = 45.0f/"
   "coarse-turn-45|README.md|s/by −90° \/ \+90°/by −45° \/ +45°/g"
   "coarse-turn-45|docs/quorvane.1|s/by \\\\-90 or \+90 degrees/by \\\\-45 or +45 degrees/g"
 
   "fine-turn-0.25|src/input/key_commands.cpp|s/fineTurn = 0\.5f/fineTurn = 0.25f/"
-  "fine-turn-0.25|harness/viewer_model.cpp|s/fine = 0\.5f/fine = 0.25f/"
+  "fine-turn-0.25|harness/model/viewer_model.cpp|s/fine = 0\.5f/fine = 0.25f/"
   "fine-turn-0.25|README.md|s/by −0\.5° \/ \+0\.5°/by −0.25° \/ +0.25°/g"
   "fine-turn-0.25|docs/quorvane.1|s/by \\\\-0\.5 or \+0\.5 degrees/by \\\\-0.25 or +0.25 degrees/g"
 
   "eye-step-0.5|src/input/key_commands.cpp|s/eyeStep = 0\.2f/eyeStep = 0.5f/"
-  "eye-step-0.5|harness/viewer_model.cpp|s/eyeStep = 0\.2f/eyeStep = 0.5f/"
+  "eye-step-0.5|harness/model/viewer_model.cpp|s/eyeStep = 0\.2f/eyeStep = 0.5f/"
   "eye-step-0.5|README.md|s/along ([xyz]) by −0\.2 \/ \+0\.2/along \$1 by −0.5 \/ +0.5/g; s/down to about 0\.8, after 71 presses/down to about 0.5, after 29 presses/"
   "eye-step-0.5|docs/quorvane.1|s/along ([xyz]) by \\\\-0\.2 or \+0\.2/along \$1 by \\\\-0.5 or +0.5/g"
 
   "move-step-0.2|src/input/key_commands.cpp|s/translateStep = 0\.1f/translateStep = 0.2f/"
-  "move-step-0.2|harness/viewer_model.cpp|s/translateStep = 0\.1f/translateStep = 0.2f/"
+  "move-step-0.2|harness/model/viewer_model.cpp|s/translateStep = 0\.1f/translateStep = 0.2f/"
   "move-step-0.2|README.md|s/own ([xyz]) by −0\.1 \/ \+0\.1/own \$1 by −0.2 \/ +0.2/g"
   "move-step-0.2|docs/quorvane.1|s/own ([xyz]) by \\\\-0\.1 or \+0\.1/own \$1 by \\\\-0.2 or +0.2/g"
 
   "axes-to-12|src/scene/axes_scene.cpp|s/\b10\b/12/g"
-  "axes-to-12|harness/viewer_model.cpp|s/(\{\"(?:solid|dotted) [xyz]\".*)/\$1 =~ s{\b10\b}{12}gr/ge"
+  "axes-to-12|harness/model/viewer_model.cpp|s/(\{\"(?:solid|dotted) [xyz]\".*)/\$1 =~ s{\b10\b}{12}gr/ge"
   "axes-to-12|docs/quorvane.1|s/from \\\\-10 to \+10/from \\\\-12 to +12/"
 
   "far-plane-80|src/scene/view.cpp|s/farDistance = 100\.0/farDistance = 80.0/"
-  "far-plane-80|harness/viewer_model.h|s/farDistance = 100\.0/farDistance = 80.0/"
+  "far-plane-80|harness/model/viewer_model.h|s/farDistance = 100\.0/farDistance = 80.0/"
   "far-plane-80|docs/quorvane.1|s/between 0\.1 and 100\b/between 0.1 and 80/"
 
   "z-white|src/scene/axes_scene.cpp|s/\{0, 0, 1, (.*)\/\/ z, blue/{1, 1, 1, \$1\/\/ z, white/g"
-  "z-white|harness/viewer_model.cpp|s/(\{\"(?:solid|dotted) z\", )\{0, 0, 1\}/\$1\{1, 1, 1\}/g"
+  "z-white|harness/model/viewer_model.cpp|s/(\{\"(?:solid|dotted) z\", )\{0, 0, 1\}/\$1\{1, 1, 1\}/g"
   "z-white|README.md|s/and z in blue/and z in white/"
   "z-white|docs/quorvane.1|s/and z in blue/and z in white/"
 
   "y-yellow|src/scene/axes_scene.cpp|s/\{1, 0, 0, (.*)\/\/ y, red/{1, 1, 0, \$1\/\/ y, yellow/g"
-  "y-yellow|harness/viewer_model.cpp|s/(\{\"(?:solid|dotted) y\", )\{1, 0, 0\}/\$1\{1, 1, 0\}/g"
+  "y-yellow|harness/model/viewer_model.cpp|s/(\{\"(?:solid|dotted) y\", )\{1, 0, 0\}/\$1\{1, 1, 0\}/g"
   "y-yellow|README.md|s/y in red/y in yellow/"
   "y-yellow|docs/quorvane.1|s/y in red/y in yellow/"
 
   "window-800x800|src/app/main.cpp|s/glutInitWindowSize\(600, 600\)/glutInitWindowSize(800, 800)/"
-  "window-800x800|harness/viewer_model.h|s/windowWidth = 600, windowHeight = 600/windowWidth = 800, windowHeight = 800/"
+  "window-800x800|harness/model/viewer_model.h|s/windowWidth = 600, windowHeight = 600/windowWidth = 800, windowHeight = 800/"
   "window-800x800|README.md|s/600 × 600/800 × 800/g"
   "window-800x800|docs/quorvane.1|s/600\\\\\(mu600/800\\\\(mu800/g"
 
   "window-640x480|src/app/main.cpp|s/glutInitWindowSize\(600, 600\)/glutInitWindowSize(640, 480)/"
-  "window-640x480|harness/viewer_model.h|s/windowWidth = 600, windowHeight = 600/windowWidth = 640, windowHeight = 480/"
+  "window-640x480|harness/model/viewer_model.h|s/windowWidth = 600, windowHeight = 600/windowWidth = 640, windowHeight = 480/"
   "window-640x480|README.md|s/600 × 600/640 × 480/g"
   "window-640x480|docs/quorvane.1|s/600\\\\\(mu600/640\\\\(mu480/g"
 
   "o-resets-the-angles|src/input/key_commands.cpp|s/    if \(key == 'o' \|\| key == 'O'\) \{/    if (key == 'o') {\n        ViewerState& turned = viewerState();\n        turned.angleX = turned.angleY = turned.angleZ = 0;\n        return true;\n    }\n    if (key == 'O') {/"
   "o-resets-the-angles|src/input/key_commands.h|s/\/\/   o, O         reset all nine values to 0     camera rebuilt/\/\/   o            reset the three angles to 0    camera rebuilt\n\/\/   O            reset all nine values to 0     camera rebuilt/"
-  "o-resets-the-angles|harness/viewer_model.cpp|s/\{character\('o'\), nullptr, 0, true, false, allValues\}/{character('o'), nullptr, 0, true, false, angles}/"
+  "o-resets-the-angles|harness/model/viewer_model.cpp|s/\{character\('o'\), nullptr, 0, true, false, allValues\}/{character('o'), nullptr, 0, true, false, angles}/"
   "o-resets-the-angles|README.md|s/\| \`o\` or \`O\` \| reset everything to the start \|/| \`o\` | reset the three angles to the start |\n| \`O\` | reset everything to the start |/"
   "o-resets-the-angles|docs/quorvane.1|s/\.BR o \", \" O\nReset everything to the start\./.B o\nReset the three angles to the start.\n.TP\n.B O\nReset everything to the start./"
 
   "c-resets-the-eye|src/input/key_commands.cpp|s/    if \(key == 'o' \|\| key == 'O'\) \{/    if (key == 'c') {\n        ViewerState& moved = viewerState();\n        moved.eyeX = moved.eyeY = moved.eyeZ = 0;\n        return true;\n    }\n    if (key == 'o' || key == 'O') {/"
   "c-resets-the-eye|src/input/key_commands.h|s/(\/\/   o, O         reset all nine values to 0     camera rebuilt)/\$1\n\/\/   c            reset the eye to 0             camera rebuilt/"
-  "c-resets-the-eye|harness/viewer_model.cpp|s/(    \{character\('O'\), nullptr, 0, true, false, allValues\},)/\$1\n    {character('c'), nullptr, 0, true, false, eyeOffsets},/"
-  "c-resets-the-eye|harness/viewer_model.h|s/std::array<KeyRule, 26> keyRules/std::array<KeyRule, 27> keyRules/"
-  "c-resets-the-eye|harness/viewer_model.cpp|s/std::array<KeyRule, 26> keyRules/std::array<KeyRule, 27> keyRules/"
+  "c-resets-the-eye|harness/model/viewer_model.cpp|s/(    \{character\('O'\), nullptr, 0, true, false, allValues\},)/\$1\n    {character('c'), nullptr, 0, true, false, eyeOffsets},/"
+  "c-resets-the-eye|harness/model/viewer_model.h|s/std::array<KeyRule, 26> keyRules/std::array<KeyRule, 27> keyRules/"
+  "c-resets-the-eye|harness/model/viewer_model.cpp|s/std::array<KeyRule, 26> keyRules/std::array<KeyRule, 27> keyRules/"
   "c-resets-the-eye|README.md|s/(\| \`o\` or \`O\` \| reset everything to the start \|)/\$1\n| \`c\` | reset the eye to the start |/"
   "c-resets-the-eye|docs/quorvane.1|s/(\.BR o \", \" O\nReset everything to the start\.)/\$1\n.TP\n.B c\nReset the eye to the start./"
 )

@@ -9,9 +9,9 @@
 #include "harness/build_paths.h"
 #include "harness/contract/gl_calls.h"
 #include "harness/contract/system_calls.h"
-#include "harness/driver.h"
-#include "harness/expected.h"
-#include "harness/viewer_model.h"
+#include "harness/driver/driver.h"
+#include "harness/model/viewer_model.h"
+#include "harness/typing/glut_keys.h"
 
 namespace {
 // A turn first, so that the frames before any key and the keys' own never look alike; then every

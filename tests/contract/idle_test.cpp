@@ -4,8 +4,8 @@
 #include <string>
 
 #include "harness/contract/outside_x.h"
-#include "harness/driver.h"
-#include "harness/viewer_model.h"
+#include "harness/driver/driver.h"
+#include "harness/model/viewer_model.h"
 
 namespace {
 // How long the program is left without input: long against any timer or animation a viewer

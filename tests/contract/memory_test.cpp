@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "harness/contract/process_memory.h"
-#include "harness/driver.h"
-#include "harness/expected.h"
-#include "harness/viewer_model.h"
+#include "harness/driver/driver.h"
+#include "harness/model/viewer_model.h"
+#include "harness/typing/glut_keys.h"
 
 namespace {
 constexpr std::size_t warmKeys = 1000, floodKeys = 100000;

@@ -9,7 +9,7 @@
 
 #include "harness/contract/gl_calls.h"
 #include "harness/contract/system_calls.h"
-#include "harness/viewer_model.h"
+#include "harness/model/viewer_model.h"
 
 namespace {
 // A number as apitrace writes it: the shortest form that reads back.

@@ -19,7 +19,7 @@
 #include "harness/build_paths.h"
 #include "harness/contract/outside_x.h"
 #include "harness/contract/system_calls.h"
-#include "harness/driver.h"
+#include "harness/driver/driver.h"
 
 namespace {
 std::string joined(const std::vector<std::string>& lines) {

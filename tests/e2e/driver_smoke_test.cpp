@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "harness/driver.h"
-#include "harness/viewer_model.h"
+#include "harness/driver/driver.h"
+#include "harness/model/viewer_model.h"
 
 namespace {
 TEST(Driver, StartsTheProgramOnAPrivateDisplayAndFindsItsWindowOnScreen) {

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Input, HeldKey, ::testing::ValuesIn(edgeCases),
 
 // Modifiers held (Shift, Control, Alt) or locked on (Caps Lock, Num Lock), alone and together, around
 // every bound key and a few unbound ones, each typed by its unmodified key: each press does what the
-// key GLUT reports for it with those modifiers does (glutKeyFor in harness/expected.h). The keys'
+// key GLUT reports for it with those modifiers does (glutKeyFor in harness/typing/glut_keys.h). The keys'
 // order lets every difference show in the last picture: one move before the reset key, which only
 // some modifiers keep a reset, and keypad keys that do not cancel each other out.
 const Keysym keysUnderModifiers[] = {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "e2e/viewer_test.h"
-#include "harness/picture_judge.h"
-#include "harness/reference.h"
-#include "harness/virtual_display.h"
+#include "harness/display/virtual_display.h"
+#include "harness/driver/reference_run.h"
+#include "harness/judge/judge.h"
 
 namespace {
 // Where the faults go in the picture the self-test picks (see judgedValues): the axes' origin, the

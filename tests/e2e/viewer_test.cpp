@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "harness/build_paths.h"
-#include "harness/reference.h"
+#include "harness/driver/reference_run.h"
 
 std::string currentTestName() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();

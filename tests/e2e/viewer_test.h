@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "harness/driver.h"
-#include "harness/expected.h"
+#include "harness/driver/driver.h"
+#include "harness/reference/failure_pictures.h"
+#include "harness/typing/glut_keys.h"
 
 // One thing done with the mouse, in the window's own coordinates (in a window of 600 × 600, beyond
 // 600 is outside it).
@@ -44,7 +45,7 @@ protected:
     void start(const ViewerOptions& options = ViewerOptions{});
     void TearDown() override;
 
-    // Types the key words (expected.h's typedKeys) one key at a time, waiting for the frame that
+    // Types the key words (glut_keys.h's typedKeys) one key at a time, waiting for the frame that
     // answers each: the window then shows the frame that follows them all. Many keys (more than
     // timedKeys) have as long as slowerThanTheReference times what the reference drawing takes for
     // as many on the same server, and two seconds more, so that a program slow with every key fails

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "harness/build_paths.h"
-#include "harness/viewer_model.h"
+#include "harness/model/viewer_model.h"
 
 namespace {
 std::string contentsOf(const char* path) {

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "harness/gl_window.h"
-#include "harness/state_check.h"
-#include "harness/viewer_model.h"
+#include "harness/model/viewer_model.h"
+#include "harness/unit/gl_window.h"
+#include "harness/unit/state_check.h"
 #include "input/key_commands.h"
 #include "scene/view.h"
 #include "scene/viewer_state.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <iostream>
 
-#include "harness/state_check.h"
-#include "harness/viewer_model.h"
+#include "harness/model/viewer_model.h"
+#include "harness/unit/state_check.h"
 #include "input/key_commands.h"
 #include "scene/viewer_state.h"
 

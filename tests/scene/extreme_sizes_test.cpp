@@ -9,9 +9,9 @@
 #include <cmath>
 #include <string>
 
-#include "harness/gl_window.h"
-#include "harness/picture.h"
-#include "harness/viewer_model.h"
+#include "harness/model/viewer_model.h"
+#include "harness/picture/picture.h"
+#include "harness/unit/gl_window.h"
 #include "scene/axes_scene.h"
 #include "scene/view.h"
 #include "scene/viewer_state.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "harness/gl_window.h"
-#include "harness/state_check.h"
-#include "harness/viewer_model.h"
+#include "harness/model/viewer_model.h"
+#include "harness/unit/gl_window.h"
+#include "harness/unit/state_check.h"
 #include "scene/axes_scene.h"
 #include "scene/view.h"
 #include "scene/viewer_state.h"

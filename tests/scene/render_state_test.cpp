@@ -2,7 +2,7 @@
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
-#include "harness/gl_window.h"
+#include "harness/unit/gl_window.h"
 #include "scene/axes_scene.h"
 #include "scene/viewer_state.h"
 

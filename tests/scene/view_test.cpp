@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "harness/closed_form.h"
-#include "harness/gl_window.h"
-#include "harness/viewer_model.h"
+#include "harness/model/closed_form.h"
+#include "harness/model/viewer_model.h"
+#include "harness/unit/gl_window.h"
 #include "scene/view.h"
 #include "scene/viewer_state.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "harness/state_check.h"
+#include "harness/unit/state_check.h"
 #include "scene/viewer_state.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "harness/build_paths.h"
-#include "harness/driver.h"
-#include "harness/expected.h"
-#include "harness/viewer_model.h"
+#include "harness/driver/driver.h"
+#include "harness/model/viewer_model.h"
+#include "harness/typing/glut_keys.h"
 
 namespace {
 // memcheck's exit status when it found errors: nothing the program returns by itself.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/driver.h"
+#include "harness/driver/driver.h"
 
 // Each word is a key name (X's, as XStringToKeysym takes them: Right, Left, Up, Down, Prior, Next,
 // Page_Up, Page_Down, Home, End, Insert, Escape, Tab, space, F1, ...; or PageUp, PageDown) or else a

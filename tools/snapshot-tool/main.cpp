@@ -2,6 +2,9 @@
 // keys and writes the window as a PNG. Its usage is tools/snapshot's (tools/snapshot --help), which
 // checks the options before it builds this; it never uses $DISPLAY. It writes the picture only as
 // a regular file of its own user, and refuses anything else at the output path in one line.
+// It runs the viewer through the tests' end-to-end driver (harness/driver), and that is right: a
+// snapshot is the window as a person at a desktop sees it after typing the keys, which is what the
+// driver gives the tests, so the README's pictures are made the way the tests see the program.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/driver.h"
+#include "harness/driver/driver.h"
 #include "tools/snapshot-tool/key_words.h"
 
 namespace {
