@@ -19,6 +19,13 @@ std::string number(double value) {
     return text.str();
 }
 
+// The viewport of the model's window, as apitrace dumps it at line `call`, with its note (" // fake"
+// for the calls apitrace adds of its own).
+std::string viewport(int call, const std::string& note = "") {
+    return std::to_string(call) + " glViewport(x = 0, y = 0, width = " + std::to_string(model::windowWidth) +
+           ", height = " + std::to_string(model::windowHeight) + ")" + note + "\n";
+}
+
 // What apitrace 11 dumps for the start: the state set once, the camera, then one frame, with the
 // model's clear colour, half-axes and stipple.
 std::string setUpOfTheModel() {
@@ -30,14 +37,13 @@ std::string setUpOfTheModel() {
 20 glEnable(cap = GL_LINE_SMOOTH)
 21 glHint(target = GL_LINE_SMOOTH_HINT, mode = GL_NICEST)
 22 glXMakeContextCurrent(dpy = 0x1, draw = 4194306, read = 4194306, ctx = 0x2) = True
-23 glViewport(x = 0, y = 0, width = 600, height = 600)
-24 glMatrixMode(mode = GL_PROJECTION)
+)" + viewport(23) +
+           R"(24 glMatrixMode(mode = GL_PROJECTION)
 25 glLoadIdentity()
 26 glMultMatrixd(m = {1.3, 0, 0, 0, 0, 1.3, 0, 0, 0, 0, -1.002, -1, 0, 0, -0.2, 0})
 27 glMatrixMode(mode = GL_MODELVIEW)
 28 glLoadIdentity()
-29 glViewport(x = 0, y = 0, width = 600, height = 600) // fake
-)";
+)" + viewport(29, " // fake");
 }
 
 // One batch of the model's halves, solid or dotted, numbered from `call` on.

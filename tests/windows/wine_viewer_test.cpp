@@ -156,7 +156,7 @@ struct KeyCase {
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 const KeyCase keyCases[] = {
-    {"QuarterTurnsAboutYAndX", {"NB"}, false},
+    {"CoarseTurnsAboutYAndX", {"NB"}, false},
     {"FineTurnsAboutAllThree", {"X*10", "y*6", "Z*4"}, false},
     {"MovesAlongTheAxes", {"Left*10", "Up*5", "Page_Up*5"}, false},
     {"EyeToTheRightAndUp", {"J*10", "K*5"}, false},
