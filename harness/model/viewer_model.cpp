@@ -3,6 +3,7 @@
 #include "harness/model/viewer_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 namespace model {
@@ -127,6 +128,35 @@ Values applyAll(Values values, const std::vector<Key>& keys) {
 bool placesCamera(Key key) {
     const KeyRule* rule = ruleFor(key);
     return rule != nullptr && rule->placesCamera;
+}
+
+Key eyeLoweringKey() {
+    const auto rule =
+        std::find_if(keyRules.begin(), keyRules.end(), [](const KeyRule& r) { return r.refusedBelowFloor; });
+    return rule == keyRules.end() ? Key{} : rule->key;
+}
+
+Key eyeRaisingKey() {
+    const auto rule = std::find_if(keyRules.begin(), keyRules.end(),
+                                   [](const KeyRule& r) { return r.field == &Values::eyeZ && r.step > 0; });
+    return rule == keyRules.end() ? Key{} : rule->key;
+}
+
+bool eyeBelowItsFloor(const Values& values) { return values.eyeZ < eyeZFloor; }
+
+bool axesBeyondTheFarPlane(const Values& values) {
+    double reach = 0;
+    for (const HalfAxis& half : halfAxes) {
+        for (const auto& vertex : {half.from, half.to}) {
+            reach = std::max(reach, std::hypot(vertex[0], vertex[1], vertex[2]));
+        }
+    }
+    const auto length = [](float x, float y, double z) {
+        return std::hypot(static_cast<double>(x), static_cast<double>(y), z);
+    };
+    const double eye = length(values.eyeX, values.eyeY, static_cast<double>(values.eyeZ) + restingEyeZ);
+    const double moved = length(values.translateX, values.translateY, static_cast<double>(values.translateZ));
+    return eye - reach - moved > farDistance;
 }
 
 std::vector<Key> everyKey() {

@@ -87,6 +87,14 @@ const KeyRule* ruleResetting(FieldSet fields);  // the first key that resets jus
 Values apply(Values values, Key key);
 Values applyAll(Values values, const std::vector<Key>& keys);
 bool placesCamera(Key key);  // whether the key makes the program place the camera again
+// The key that lowers the eye (the one that stops below the floor) and the key that raises it.
+Key eyeLoweringKey();
+Key eyeRaisingKey();
+// Whether the eye is below its floor, where the lowering key stops.
+bool eyeBelowItsFloor(const Values& values);
+// Whether every half lies beyond the far plane: the eye's distance from the axes' origin, less the
+// farthest vertex's and the axes' move, is more than the far distance.
+bool axesBeyondTheFarPlane(const Values& values);
 
 // Every key code the program can be given: all 256 characters and special codes 0-255.
 std::vector<Key> everyKey();

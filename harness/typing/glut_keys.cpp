@@ -123,6 +123,21 @@ Keysym keysymFor(model::Key key) {
 
 bool answeredWithAFrame(Keysym keysym) { return glutKeyFor(keysym).has_value(); }
 
+std::string pressesUntil(model::Key key, bool (*reached)(const model::Values&), int extra) {
+    model::Values values;
+    int presses = 0;
+    for (; !reached(values) && presses < 100000; ++presses) {
+        values = model::apply(values, key);
+    }
+    const Keysym keysym = keysymFor(key);
+    const char* name = keysym == 0 || isPrintable(keysym) ? nullptr : XKeysymToString(keysym);
+    if (keysym == 0 || (!isPrintable(keysym) && name == nullptr)) {
+        return "";
+    }
+    return (name != nullptr ? std::string(name) : std::string(1, static_cast<char>(keysym))) + "*" +
+           std::to_string(presses + extra);
+}
+
 model::Values valuesAfter(const std::vector<Keysym>& keys, model::Values start) {
     for (const Keysym keysym : keys) {
         if (const std::optional<model::Key> key = glutKeyFor(keysym)) {

@@ -25,7 +25,8 @@ std::vector<Keysym> sessionKeys() {
     for (const std::vector<Keysym>& more :
          {typedKeys(
               std::vector<std::string>{"F1", "Home", "End", "Insert", "Escape", "space", "Tab", "09aq"}),
-          typedKeys(std::vector<std::string>{"l*75", "O", "NBl*3", "Right*5", "Page_Up", "XYZ"})}) {
+          typedKeys(pressesUntil(model::eyeLoweringKey(), model::eyeBelowItsFloor, 4)),
+          typedKeys(std::vector<std::string>{"O", "NBl*3", "Right*5", "Page_Up", "XYZ"})}) {
         keys.insert(keys.end(), more.begin(), more.end());
     }
     return keys;

@@ -292,13 +292,15 @@ TEST(PictureJudge, NamesTheActualAndOverlayFilesItWritesOnFailure) {
 TEST(PictureJudge, ClipsToTheViewVolume) {
     // The eye at its floor, nearer the origin than the z axis's solid half is long: the half reaches
     // behind the eye and is cut at the near plane.
-    const auto close =
-        model::projectHalves(valuesAfter(typedKeys("l*80")), model::windowWidth, model::windowHeight);
+    const auto close = model::projectHalves(
+        valuesAfter(typedKeys(pressesUntil(model::eyeLoweringKey(), model::eyeBelowItsFloor))),
+        model::windowWidth, model::windowHeight);
     EXPECT_TRUE(close[2].visible);
     EXPECT_FALSE(close[3].startsAtFirstVertex) << "the dotted x half begins outside the window";
     // Everything beyond the far plane: nothing visible.
-    for (const model::ProjectedHalf& s :
-         model::projectHalves(valuesAfter(typedKeys("L*500")), model::windowWidth, model::windowHeight)) {
+    for (const model::ProjectedHalf& s : model::projectHalves(
+             valuesAfter(typedKeys(pressesUntil(model::eyeRaisingKey(), model::axesBeyondTheFarPlane))),
+             model::windowWidth, model::windowHeight)) {
         EXPECT_FALSE(s.visible) << s.axis->name;
     }
 }

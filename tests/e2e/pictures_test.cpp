@@ -27,41 +27,6 @@ struct KeyCase {
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
-// The presses of a key that take the model's values past `reached`, from the start, and `extra`
-// more: the key typed that often, as a key word.
-template <typename Reached>
-std::string pressesUntil(char key, Reached reached, int extra) {
-    model::Values values;
-    int presses = 0;
-    for (; !reached(values) && presses < 100000; ++presses) {
-        values = model::apply(values, model::character(static_cast<unsigned char>(key)));
-    }
-    return std::string(1, key) + "*" + std::to_string(presses + extra);
-}
-
-// The eye lowered until it stops at its floor, and ten presses more, which change nothing.
-std::string pastTheFloor() {
-    return pressesUntil(
-        'l', [](const model::Values& v) { return v.eyeZ < model::eyeZFloor; }, 10);
-}
-
-// The eye raised until every half lies beyond the far plane: its distance from the axes' origin less
-// the farthest vertex's is more than the far distance.
-std::string beyondTheFarPlane() {
-    double reach = 0;
-    for (const model::HalfAxis& half : model::halfAxes) {
-        for (const auto& vertex : {half.from, half.to}) {
-            reach = std::max(reach, std::hypot(vertex[0], vertex[1], vertex[2]));
-        }
-    }
-    return pressesUntil(
-        'L',
-        [&](const model::Values& v) {
-            return static_cast<double>(v.eyeZ) + model::restingEyeZ - reach > model::farDistance;
-        },
-        1);
-}
-
 const KeyCase keyCases[] = {
     {"Start", {}, AlsoExpect::theStartPicture},
     {"CoarseTurnAboutY", {"N"}, AlsoExpect::nothingMore},
@@ -74,8 +39,12 @@ const KeyCase keyCases[] = {
     {"EyeToTheRight", {"J*25"}, AlsoExpect::originAtCentre},
     {"EyeToTheLeftAndUp", {"j*20", "K*20"}, AlsoExpect::originAtCentre},
     {"EyeDown", {"k*30"}, AlsoExpect::originAtCentre},
-    {"EyeLoweredPastTheFloor", {pastTheFloor()}, AlsoExpect::nothingMore},
-    {"EyeBeyondTheFarPlane", {beyondTheFarPlane()}, AlsoExpect::blackWindow},
+    {"EyeLoweredPastTheFloor",
+     {pressesUntil(model::eyeLoweringKey(), model::eyeBelowItsFloor, 10)},
+     AlsoExpect::nothingMore},
+    {"EyeBeyondTheFarPlane",
+     {pressesUntil(model::eyeRaisingKey(), model::axesBeyondTheFarPlane, 1)},
+     AlsoExpect::blackWindow},
     {"ArrowRight", {"Right*20"}, AlsoExpect::nothingMore},
     {"ArrowsLeftAndUp", {"Left*15", "Up*25"}, AlsoExpect::nothingMore},
     {"ArrowDown", {"Down*30"}, AlsoExpect::nothingMore},

@@ -37,7 +37,7 @@ std::vector<Keysym> mixedKeys() {
         }
     }
     for (const std::vector<Keysym>& more :
-         {typedKeys("l*80"), unboundKeys(),
+         {typedKeys(pressesUntil(model::eyeLoweringKey(), model::eyeBelowItsFloor, 5)), unboundKeys(),
           typedKeys(std::vector<std::string>{"XYZ*20", "JK*10", "O", "NBl*3", "Right*20"})}) {
         keys.insert(keys.end(), more.begin(), more.end());
     }
