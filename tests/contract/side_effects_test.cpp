@@ -9,6 +9,8 @@
 // the environment looks at the executable's own imports alone. Mesa's shader cache, which would
 // write under HOME, is switched off (MESA_SHADER_CACHE_DISABLE=true): it is Mesa's, not the
 // program's, and a user who keeps it gets Mesa's files, not the program's.
+// Limit: where strace cannot trace a process at all (qemu-user, which does not emulate ptrace), the
+// session's case skips, saying so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +32,14 @@ std::string joined(const std::vector<std::string>& lines) {
     return text;
 }
 
+// Whether strace can trace a process here at all, tried on env running true; `status` gets
+// strace's. qemu-user does not emulate ptrace (PTRACE_TRACEME fails), so in a system of another
+// architecture strace ends at once, having traced nothing.
+bool straceCanTrace(int& status) {
+    commandOutput({build_paths::strace, "-o", "/dev/null", build_paths::env, "true"}, status);
+    return status == 0;
+}
+
 struct Scratch {
     explicit Scratch(const char* name) : path(makeScratchDirectory(name)) {}
     ~Scratch() { removeScratchDirectory(path); }
@@ -39,6 +49,16 @@ struct Scratch {
 };
 
 TEST(SideEffects, EveryKeyWithEveryModifierPrintsWritesAndConnectsNothing) {
+    int probe = 0;
+    if (!straceCanTrace(probe)) {
+        // A strace that could not be started (127) or that a signal ended (-1) did not say that it
+        // cannot trace: that is a fault, not a system without ptrace.
+        ASSERT_TRUE(probe > 0 && probe != 127)
+            << build_paths::strace << " did not run (status " << probe << ")";
+        GTEST_SKIP() << "strace cannot trace a process on this system (`strace -o /dev/null env true` "
+                     << "ended with status " << probe << "; qemu-user, for one, does not emulate ptrace), "
+                     << "so the program's system calls cannot be read";
+    }
     const Scratch home("home"), work("work"), traces("strace");
     ASSERT_FALSE(home.path.empty() || work.path.empty() || traces.path.empty());
     const std::string tracePrefix = traces.path + "/calls";

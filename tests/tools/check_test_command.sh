@@ -268,10 +268,10 @@ case $case in
     flock -n "$tree/build/.lock" true || fail "the build lock is still held after SIGKILL"
     ;;
   killed-early)
-    # setpriv, with which tools/test starts its watcher, takes 0.3 s to start, as execs do under
-    # qemu. The sleep before each kill is the moment of the fault, not a wait for an event.
-    printf '#!/bin/sh\nsleep 0.3\nexec %s "$@"\n' "$(command -v setpriv)" >"$work_dir/bin/setpriv"
-    chmod 755 "$work_dir/bin/setpriv"
+    # bash, which tools/test runs on and starts its watcher with, takes 0.3 s to start, as execs
+    # do under qemu. The sleep before each kill is the moment of the fault, not a wait for an event.
+    printf '#!/bin/sh\nsleep 0.3\nexec %s "$@"\n' "$(command -v bash)" >"$work_dir/bin/bash"
+    chmod 755 "$work_dir/bin/bash"
     for delay in 0 0.01 0.05 0.1 0.5 2; do
       for try in $(seq "${TRIES:-2}"); do
         name=kill-$delay-$try
