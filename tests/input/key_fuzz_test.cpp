@@ -1,7 +1,7 @@
 // A seeded random run of 100,000 key events through the real GLUT keyboard callbacks in a real GL
 // context, one frame drawn after each, checked after every event against the key rules of the
 // viewer model. QUORVANE_KEY_FUZZ_SEED repeats a run; a failure prints the seed. Each thousand
-// events are first drawn by a baseline that does only what the program must, and the program's
+// events are first drawn (one in ten) by a baseline that does only what the program must, and the program's
 // part fails as soon as it takes far longer than the baseline's. Limit: the callbacks are called
 // directly, not reached through X key events.
 #include <GL/glut.h>
@@ -41,6 +41,12 @@ constexpr int chunkEvents = 1000;
 // average of up to 100, this process's share can fall from a whole core to 15/100 of one, a ratio
 // of 100/15. 1.5 × 100/15 = 10.
 constexpr double slowestRatio = 10;
+
+// The baseline draws one event in this many of each thousand, and its time for them, taken this many
+// times, stands for the thousand's: each event is the same work for it (a step, a request, one frame
+// of the same six halves), so a hundred tell a thousand's time, and the ratio above is left for the
+// machine. Drawing every event doubled the fuzz's time.
+constexpr int baselineSampling = 10;
 
 struct Event {
     model::Key key;
@@ -82,18 +88,19 @@ void drawBaselineFrame() {
     glutSwapBuffers();
 }
 
-// The baseline's time for the events: the model's step, a redisplay request and the frame it
-// gives, each as the program must; false if an event did not give one frame.
+// The baseline's time for the events, from one in baselineSampling of them: the model's step, a
+// redisplay request and the frame it gives, each as the program must; false if an event did not give
+// one frame.
 bool timeBaseline(const std::vector<Event>& events, Clock::duration& took) {
     drawFramesWith(drawBaselineFrame);
     bool oneFrameEach = true;
     const auto start = Clock::now();
-    for (const Event& event : events) {
-        baselineValues = model::apply(baselineValues, event.key);
+    for (std::size_t i = 0; i < events.size(); i += baselineSampling) {
+        baselineValues = model::apply(baselineValues, events[i].key);
         glutPostRedisplay();
         oneFrameEach &= processWindowEvents() == 1;
     }
-    took = Clock::now() - start;
+    took = (Clock::now() - start) * baselineSampling;
     drawFramesWith(nullptr);
     return oneFrameEach;
 }
@@ -262,7 +269,8 @@ TEST_F(KeyFuzz, EveryEventLeavesTheStateTheKeyRulesPredict) {
             << where << ": the program's callbacks and frames for the " << i % chunkEvents + 1
             << " events of this thousand so far took " << milliseconds(programTook) << " ms, more than "
             << slowestRatio << " times the " << milliseconds(baselineTook)
-            << " ms the baseline took for all of them";
+            << " ms the baseline took for all of them (" << baselineSampling << " times its time for one in "
+            << baselineSampling << ")";
         ASSERT_TRUE(modelviewCurrentWithoutError()) << where << ", after the frame";
         const auto after = currentMatrix(GL_MODELVIEW_MATRIX);
         // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bit for bit is what is asked
