@@ -130,10 +130,11 @@ TEST_F(WineViewer, IgnoresTheMouse) {
 }
 
 // As on Linux: a key held down is repeated by the X server, and each press it delivers, which Wine
-// hands to the program as a repeated key, is one step. The frame after them all is the one that
-// answers a key bound to nothing, typed after the release, which the program takes in after every
-// press. (A resize does not tell it: Wine 10 shows the window at its new size before the program's
-// frame for it.)
+// hands to the program as a repeated key, is one step. The picture after them all is the one drawn
+// for a key bound to nothing, typed after the release, which the program takes in after every press;
+// as the program may draw once for several of the presses still queued, the first frame after that
+// key can be one of theirs, so the picture is read once the program has stopped drawing. (A resize
+// does not tell it: Wine 10 shows the window at its new size before the program's frame for it.)
 TEST_F(WineViewer, RepeatsAHeldKeyAndEachRepeatMakesOneStep) {
     constexpr int delayMilliseconds = 150, intervalMilliseconds = 25, repeats = 8;
     ASSERT_EQ(model::ruleFor(model::specialKey(model::keyF1)), nullptr)
@@ -142,6 +143,7 @@ TEST_F(WineViewer, RepeatsAHeldKeyAndEachRepeatMakesOneStep) {
     const int presses = holdKeyForRepeats(*viewer, XK_Right, repeats);
     ASSERT_GT(presses, repeats) << viewer->waitFailure;
     ASSERT_TRUE(typeKeys(*viewer, {XK_F1}, answeredWithAFrame)) << viewer->waitFailure;
+    ASSERT_TRUE(waitUntilDrawn(*viewer)) << viewer->waitFailure;
     std::vector<Keysym> keys(static_cast<std::size_t>(presses), XK_Right);
     keys.push_back(XK_F1);
     EXPECT_TRUE(showsAxes(valuesAfter(keys))) << presses << " presses delivered";
