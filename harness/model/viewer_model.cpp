@@ -137,8 +137,10 @@ Key eyeLoweringKey() {
 }
 
 Key eyeRaisingKey() {
-    const auto rule = std::find_if(keyRules.begin(), keyRules.end(),
-                                   [](const KeyRule& r) { return r.field == &Values::eyeZ && r.step > 0; });
+    const KeyRule* lowering = ruleFor(eyeLoweringKey());
+    const auto rule = std::find_if(keyRules.begin(), keyRules.end(), [&](const KeyRule& r) {
+        return lowering != nullptr && r.field == lowering->field && r.step == -lowering->step;
+    });
     return rule == keyRules.end() ? Key{} : rule->key;
 }
 

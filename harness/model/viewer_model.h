@@ -87,7 +87,8 @@ const KeyRule* ruleResetting(FieldSet fields);  // the first key that resets jus
 Values apply(Values values, Key key);
 Values applyAll(Values values, const std::vector<Key>& keys);
 bool placesCamera(Key key);  // whether the key makes the program place the camera again
-// The key that lowers the eye (the one that stops below the floor) and the key that raises it.
+// The key that lowers the eye (the one that stops below the floor) and the key that undoes its step;
+// Key{}, bound to nothing, where the model has none.
 Key eyeLoweringKey();
 Key eyeRaisingKey();
 // Whether the eye is below its floor, where the lowering key stops.

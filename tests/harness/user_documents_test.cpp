@@ -446,10 +446,8 @@ bool statedAs(double fact, const Number& stated) {
 // The numbers the rows of `l` give besides its steps each name a fact of the model's floor: how
 // many presses still lower the eye, the eye's offset then, its z then, or its z at the start.
 TEST(UserDocuments, TheEyesFloorIsWhereTheReadmeSaysItIs) {
-    const auto floorRule = std::find_if(model::keyRules.begin(), model::keyRules.end(),
-                                        [](const model::KeyRule& rule) { return rule.refusedBelowFloor; });
-    ASSERT_NE(floorRule, model::keyRules.end()) << "the model has no key with a floor";
-    const model::Key lower = floorRule->key;
+    const model::Key lower = model::eyeLoweringKey();
+    ASSERT_NE(model::ruleFor(lower), nullptr) << "the model has no key with a floor";
     const std::string lowerName(1, static_cast<char>(lower.code));
     model::Values values;
     int presses = 0;

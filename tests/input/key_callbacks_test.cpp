@@ -117,11 +117,7 @@ TEST_F(KeyCallbacks, RefusedStepTowardsTheOriginStillRebuildsTheCamera) {
     belowTheFloor.eyeZ = model::eyeZFloor - 0.1f;
     viewerState() = stateOf(belowTheFloor);
     loadSentinelModelview();
-    for (const model::KeyRule& rule : model::keyRules) {
-        if (rule.refusedBelowFloor) {
-            handleKey(static_cast<unsigned char>(rule.key.code), 0, 0);
-        }
-    }
+    handleKey(static_cast<unsigned char>(model::eyeLoweringKey().code), 0, 0);
     EXPECT_EQ(viewerState().eyeZ, belowTheFloor.eyeZ);
     EXPECT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX), model::viewFor(belowTheFloor)));
 }

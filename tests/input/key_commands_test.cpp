@@ -121,32 +121,20 @@ TEST(RepeatedKeys, RoundLikeSinglePrecisionConstants) {
     }
 }
 
-// The key that lowers the eye towards its floor, and the one that raises it along the same field.
-model::Key keyWithFloor() {
-    for (const model::KeyRule& rule : model::keyRules) {
-        if (rule.refusedBelowFloor) {
-            return rule.key;
-        }
+// The step of a key the model binds to one; 0, and a failure, for a key it binds to none (the model
+// without a key that lowers or raises the eye).
+float stepOf(model::Key key) {
+    const model::KeyRule* rule = model::ruleFor(key);
+    if (rule == nullptr) {
+        ADD_FAILURE() << "the model binds " << model::describe(key) << " to no step";
+        return 0;
     }
-    ADD_FAILURE() << "the model has no key with a floor";
-    return {};
+    return rule->step;
 }
-model::Key keyRaisingFloorField() {
-    const model::KeyRule& lowering = *model::ruleFor(keyWithFloor());
-    for (const model::KeyRule& rule : model::keyRules) {
-        if (rule.field == lowering.field && rule.step == -lowering.step) {
-            return rule.key;
-        }
-    }
-    ADD_FAILURE() << "the model has no key that undoes the floor key's step";
-    return {};
-}
-
-float stepOf(model::Key key) { return model::ruleFor(key)->step; }
 
 // As many presses as the model lowers the eye for, each lowering it, the last one past the floor.
 TEST(EyeFloor, PressesApproachTheFloorThenTheEyeStops) {
-    const model::Key lower = keyWithFloor(), raise = keyRaisingFloorField();
+    const model::Key lower = model::eyeLoweringKey(), raise = model::eyeRaisingKey();
     resetViewer();
     model::Values expected;
     int presses = 0;
@@ -172,7 +160,7 @@ TEST(EyeFloor, PressesApproachTheFloorThenTheEyeStops) {
 }
 
 TEST(EyeFloor, ExactlyTheFloorIsStillLowered) {
-    const model::Key lower = keyWithFloor();
+    const model::Key lower = model::eyeLoweringKey();
     resetViewer();
     viewerState().eyeZ = model::eyeZFloor;
     press(lower);
@@ -184,7 +172,7 @@ TEST(EyeFloor, ExactlyTheFloorIsStillLowered) {
 }
 
 TEST(EyeFloor, RaisingHasNoLimit) {
-    const model::Key raise = keyRaisingFloorField();
+    const model::Key raise = model::eyeRaisingKey();
     resetViewer();
     viewerState().eyeZ = 1.0e6f;
     press(raise);

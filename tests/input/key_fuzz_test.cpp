@@ -219,7 +219,7 @@ TEST_F(KeyFuzz, EveryEventLeavesTheStateTheKeyRulesPredict) {
     KeySequence sequence(seed);
     model::Values predicted, placed;  // the values, and the values when the camera was last placed
     Coverage coverage;
-    const float lowestEyeZ = model::eyeZFloor + model::ruleFor(model::character('l'))->step;
+    const float lowestEyeZ = model::eyeZFloor + model::ruleFor(model::eyeLoweringKey())->step;
 
     std::vector<Event> chunk;
     Clock::duration baselineTook{}, programTook{};

@@ -135,12 +135,8 @@ constexpr float eyeZAt(double distance) { return static_cast<float>(distance - m
 
 // The lowest eyeZ the keys reach: one step of the key with the floor below the floor.
 float nearestEyeZ() {
-    for (const model::KeyRule& rule : model::keyRules) {
-        if (rule.refusedBelowFloor) {
-            return model::eyeZFloor + rule.step;
-        }
-    }
-    return model::eyeZFloor;
+    const model::KeyRule* lowering = model::ruleFor(model::eyeLoweringKey());
+    return lowering != nullptr ? model::eyeZFloor + lowering->step : model::eyeZFloor;
 }
 
 // The cases that are about a cut draw into a square window of their own: their states are chosen
