@@ -1,10 +1,8 @@
-# Read by cpack before it builds the Debian package or the Windows zip. It stops when a tool in
-# CPACK_QUORVANE_PACKAGE_TOOLS is missing: without dpkg-shlibdeps, and file(1) that it needs, the
-# package would quietly have no Depends line; and when root runs it in a build tree or package
-# directory of another user, where it would leave root's files. It dates the package's files and
-# members from SOURCE_DATE_EPOCH: the caller's (empty is unset), else the last commit's time, read
-# as the sources' owner, else (outside a git checkout) the date of the Debian changelog's entry.
-if(CPACK_GENERATOR MATCHES "^(DEB|ZIP)$")
+# Read by cpack before it builds the Windows zip. It stops when root runs it in a build tree or
+# package directory of another user, where it would leave root's files. It dates the zip's members
+# from SOURCE_DATE_EPOCH: the caller's (empty is unset), else the last commit's time, read as the
+# sources' owner, else (outside a git checkout) the date of the Debian changelog's entry.
+if(CPACK_GENERATOR STREQUAL "ZIP")
   execute_process(COMMAND id -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(user STREQUAL "0")
     foreach(directory IN ITEMS "${CPACK_QUORVANE_BINARY_DIR}" "${CPACK_PACKAGE_DIRECTORY}")
@@ -22,15 +20,6 @@ if(CPACK_GENERATOR MATCHES "^(DEB|ZIP)$")
     endforeach()
   endif()
 
-  foreach(tool IN LISTS CPACK_QUORVANE_PACKAGE_TOOLS)
-    find_program(tool_path_${tool} ${tool} NO_CACHE)
-    if(NOT tool_path_${tool})
-      message(FATAL_ERROR "The Debian package cannot be built: '${tool}' is missing. The package "
-        "needs dpkg-shlibdeps and file to read its Depends line off the binary. Install the Debian "
-        "packages dpkg-dev and file (as root: apt-get install dpkg-dev file) and run cpack again.")
-    endif()
-  endforeach()
-
   if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "" AND NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
     message(FATAL_ERROR "SOURCE_DATE_EPOCH is '$ENV{SOURCE_DATE_EPOCH}', not a number of seconds since "
       "1970: set it to one, or unset it to date the package from the last commit.")
@@ -46,7 +35,7 @@ if(CPACK_GENERATOR MATCHES "^(DEB|ZIP)$")
     execute_process(COMMAND ${as_owner} git -C "${CPACK_QUORVANE_SOURCE_DIR}" log -1 --format=%ct
       OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE status)
     if(NOT status EQUAL 0 OR NOT epoch MATCHES "^[0-9]+$")
-      execute_process(COMMAND dpkg-parsechangelog -l "${CPACK_QUORVANE_SOURCE_DIR}/cmake/debian/changelog" -S Timestamp
+      execute_process(COMMAND dpkg-parsechangelog -l "${CPACK_QUORVANE_SOURCE_DIR}/debian/changelog" -S Timestamp
         OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     endif()
     set(ENV{SOURCE_DATE_EPOCH} "${epoch}")

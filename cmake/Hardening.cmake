@@ -4,6 +4,11 @@
 # checks of their own).
 # The builds without debug information record no source or build path, so that two build trees
 # of the same sources make the same binary.
+# The Debian package's build (QUORVANE_DEBIAN_PACKAGE, cmake/Packaging.cmake) takes all of these
+# from dpkg-buildflags instead, and none from here.
+if(QUORVANE_DEBIAN_PACKAGE)
+  return()
+endif()
 include(CheckPIESupported)
 check_pie_supported()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)

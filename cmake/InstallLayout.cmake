@@ -16,7 +16,7 @@ set(icon_directories ${quorvane_icons})
 list(TRANSFORM icon_directories REPLACE "/quorvane\\.png$" "")
 list(TRANSFORM icon_directories PREPEND ${CMAKE_INSTALL_DATADIR}/icons/)
 set(quorvane_install_directories ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR}
-  ${CMAKE_INSTALL_DATADIR}/applications ${icon_directories})
+  ${CMAKE_INSTALL_DATADIR}/applications ${CMAKE_INSTALL_DATADIR}/metainfo ${icon_directories})
 set(quorvane_record_directory ${CMAKE_INSTALL_DATADIR}/quorvane)
 
 install(CODE "set(quorvane_install_directories \"${quorvane_install_directories}\")

@@ -7,31 +7,44 @@
 # environment changes what is installed.
 
 # The same names on Debian 12 and 13; a package that only one release has would say so here.
-# What the release build needs to build the viewer and to run it (libgl1-mesa-dri: Mesa's drivers;
-# x11-utils: xdpyinfo, with which tools/run asks the X display whether it answers).
-release_packages=(
-  cmake g++ make pkgconf gzip x11-utils
-  libgl-dev libglu1-mesa-dev libglut-dev libgl1-mesa-dri
-)
+# What building the viewer and its package needs is the package's Build-Depends in
+# debian/control (the tests' own marked <!nocheck>), read by build_depends below, with
+# build-essential, which Debian's packages never name; what the viewer needs to run besides
+# (libgl1-mesa-dri: Mesa's drivers; x11-utils: xdpyinfo, with which tools/run asks the X display
+# whether it answers) is named here.
+build_depends() {
+  local control
+  control=$(dirname -- "${BASH_SOURCE[0]}")/../debian/control
+  [[ -f $control ]] || { echo "tools/setup.sh: no $control, whose Build-Depends it reads" >&2; return 1; }
+  # The field's lines; each relation's first alternative without its version, architectures,
+  # build profiles or :any; debhelper-compat is what debhelper provides.
+  awk '/^Build-Depends:/ { field = 1; sub(/^Build-Depends:/, ""); print; next }
+       field && /^[ \t]/ { print; next }
+       { field = 0 }' "$control" | tr ',' '\n' |
+    sed -E 's/\|.*//; s/\([^)]*\)//g; s/\[[^]]*\]//g; s/<[^>]*>//g; s/:any//' |
+    tr -d ' \t' | sed -E 's/^debhelper-compat$/debhelper/' | grep -v '^$'
+}
+mapfile -t release_packages < <(build_depends)
+release_packages+=(build-essential x11-utils libgl1-mesa-dri)
 
-# What the tests, the quality gates, the snapshot tool and the Debian package need besides
-# (mmdebstrap: the gates that run the suite in a fresh Debian 13 or unstable system; ccache and
-# ninja-build: the compiler cache and the build tool of the test and Windows presets;
-# mesa-vulkan-drivers: lavapipe, under which Mesa's zink runs the suite by hand, see
+# What the tests, the quality gates, the snapshot tool and the Debian package's checks need besides
+# (lintian, blhc and appstreamcli (appstream) check the package; mmdebstrap: the gates that run
+# the suite in a fresh Debian 13 or unstable system; ccache and ninja-build: the compiler cache
+# and the build tool of the test and Windows presets; mesa-vulkan-drivers: lavapipe, under which Mesa's zink runs the suite by hand, see
 # CONTRIBUTING.md; strace and apitrace: the contract tests' record of the program's system calls
 # and GL calls).
 test_packages=(
   libx11-dev libgtest-dev libpng-dev libxtst-dev libxdamage-dev xvfb mesa-vulkan-drivers
-  groff-base dpkg-dev file lintian desktop-file-utils
+  groff-base file lintian blhc appstream desktop-file-utils
   git clang clang-format clang-tidy valgrind mmdebstrap ccache ninja-build strace apitrace
 )
 
 # What the Windows zip and its gate need besides: the MinGW-w64 cross compiler (windres too),
-# dpkg-source for Debian's freeglut sources, icoutils to make the program's icon and read its
-# resources back, xmllint (libxml2-utils) to read its manifest, Info-ZIP's zip, and unzip and
-# 64-bit Wine to run the zip's program.
+# icoutils to make the program's icon and read its resources back, xmllint (libxml2-utils) to read
+# its manifest, Info-ZIP's zip, and unzip and 64-bit Wine to run the zip's program (dpkg-source,
+# for Debian's freeglut sources, comes with build-essential).
 windows_packages=(
-  g++-mingw-w64-x86-64-win32 dpkg-dev icoutils libxml2-utils zip unzip wine wine64
+  g++-mingw-w64-x86-64-win32 icoutils libxml2-utils zip unzip wine wine64
 )
 
 # What the gates of another architecture (debian-arm64, debian-i386) need besides: arch-test, with

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks `cmake --install` and the removal it leaves behind, PREFIX/share/quorvane/uninstall, in a
-# private prefix, and cpack's package where it is not its user's own. Usage: check_install.sh BUILD_DIR WORK_DIR CASE, with CASE one of
+# private prefix. Usage: check_install.sh BUILD_DIR WORK_DIR CASE, with CASE one of
 #   umask-077          installed under umask 077: every file and directory is world-readable
-#   after-a-package    installed twice into a prefix that holds others' files, then packaged with
-#                      cpack (which rewrites install_manifest.txt): the removal leaves the prefix
+#   after-a-package    installed twice into a prefix that holds others' files, then installed
+#                      into a staging tree with DESTDIR, as debhelper installs for the package
+#                      (which rewrites install_manifest.txt): the removal leaves the prefix
 #                      exactly as it was
 #   relative-prefix    installed with a prefix relative to the working directory: the removal
 #                      leaves nothing
@@ -18,12 +19,6 @@
 #                      as root, and the prefix as it was
 #   stray-files        built from a copy of the sources with stray files among the icons: the
 #                      install puts only the program's named files in place
-# and the Debian package that cpack builds from a copy of the sources, committed at a known date:
-#   package-by-root-in-theirs  root in a build tree of another user: refused, saying to run it
-#                      as them, and no file of root's left there
-#   package-of-their-sources   root packaging sources that belong to another user: dated at the
-#                      commit all the same
-#   package-empty-date SOURCE_DATE_EPOCH set but empty: dated at the commit, as when unset
 set -euo pipefail
 build_dir=$1
 work_dir=$2
@@ -65,14 +60,6 @@ build_copy() {
     >"$work_dir/build.log" 2>&1 && cmake --build "$build_dir" --parallel 4 >>"$work_dir/build.log" 2>&1 ||
     { cat "$work_dir/build.log" >&2; fail "the copy did not build"; }
 }
-# Every member of the package's file system is dated at the commit.
-expect_commit_date() {
-  local dates
-  [[ -f $1 ]] || fail "no package: $1"
-  dates=$(dpkg-deb --fsys-tarfile "$1" | tar -tv --full-time --utc | awk '{print $4 "T" $5 "Z"}' | sort -u)
-  [[ $dates == "$commit_date" ]] || fail "the package's files are dated $dates, not at the commit, $commit_date"
-}
-
 case $case in
   umask-077)
     (umask 077 && install_quorvane)
@@ -87,11 +74,11 @@ case $case in
     before=$(tree)
     install_quorvane
     install_quorvane
-    cmake -E chdir "$build_dir" cpack -G DEB -B "$work_dir/deb" --config "$build_dir/CPackConfig.cmake" \
-      >"$work_dir/cpack.log" 2>&1 || { cat "$work_dir/cpack.log" >&2; fail "cpack failed"; }
+    DESTDIR=$work_dir/stage cmake --install "$build_dir" --prefix /usr >"$work_dir/stage.log" 2>&1 ||
+      { cat "$work_dir/stage.log" >&2; fail "the staged install failed"; }
     remove_quorvane
     ((status == 0)) || fail "the removal ended with status $status: $output"
-    grep -q 'removed its 11 files' <<<"$output" || fail "the removal does not say what it removed: $output"
+    grep -q 'removed its 12 files' <<<"$output" || fail "the removal does not say what it removed: $output"
     [[ $(tree) == "$before" ]] || fail "the prefix is not as it was before the install:"$'\n'"$(diff <(echo "$before") <(tree))"
     ;;
   relative-prefix)
@@ -155,7 +142,7 @@ case $case in
     status=0
     output=$(sh "$work_dir/moved/share/quorvane/uninstall" 2>&1) || status=$?
     ((status == 0)) || fail "the moved copy's removal ended with status $status: $output"
-    grep -q 'removed its 11 files' <<<"$output" || fail "the moved copy's removal does not say what it removed: $output"
+    grep -q 'removed its 12 files' <<<"$output" || fail "the moved copy's removal does not say what it removed: $output"
     [[ ! -e $work_dir/moved ]] || fail "the moved copy's removal left: $(find "$work_dir/moved")"
     [[ $(tree) == "$reinstalled" ]] || fail "the moved copy's removal changed the new install:"$'\n'"$(diff <(echo "$reinstalled") <(tree))"
     remove_quorvane
@@ -196,7 +183,7 @@ case $case in
     mkdir -p "$icons/512x512/apps" && echo "not an icon of the program" >"$icons/512x512/apps/other.png"
     install_quorvane
     expected=(bin/quorvane share/man/man1/quorvane.1.gz share/applications/quorvane.desktop
-      share/doc/quorvane/copyright share/doc/quorvane/changelog.gz
+      share/metainfo/invalid.quorvane.quorvane.metainfo.xml share/doc/quorvane/copyright share/doc/quorvane/changelog.gz
       share/quorvane/installed-files share/quorvane/installed-directories share/quorvane/uninstall)
     for size in 16 32 48 64 128 256; do
       expected+=("share/icons/hicolor/${size}x${size}/apps/quorvane.png")
@@ -204,36 +191,6 @@ case $case in
     installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort)
     [[ $installed == "$(printf '%s\n' "${expected[@]}" | sort)" ]] ||
       fail "the install holds other than the named files:"$'\n'"$(diff <(printf '%s\n' "${expected[@]}" | sort) <(echo "$installed"))"
-    ;;
-  package-by-root-in-theirs)
-    ((EUID == 0)) || { echo "not root: skipped"; exit 77; }
-    build_copy
-    chown -R nobody: "$build_dir"
-    status=0
-    output=$(cd "$build_dir" && cpack -G DEB 2>&1) || status=$?
-    ((status != 0)) || fail "cpack ran as root in a build tree of another user"
-    grep -qF "run it as that user (sudo -u 'nobody' cpack)" <<<"$(tr -s ' \n' ' ' <<<"$output")" ||
-      fail "cpack does not say what to do: $output"
-    strays=$(find "$build_dir" ! -user nobody)
-    [[ -z $strays ]] || fail "cpack left root's files in the other user's build tree: $strays"
-    ;;
-  package-of-their-sources)
-    ((EUID == 0)) || { echo "not root: skipped"; exit 77; }
-    # The other user must reach the copy, and this build tree may lie under root's own home, which
-    # only root can enter: the copy goes in a directory of its own, removed at the end.
-    work_dir=$(mktemp -d)
-    chmod 755 "$work_dir"
-    trap 'rm -rf "$work_dir"' EXIT
-    build_copy
-    chown -R nobody: "$work_dir/source"
-    (cd "$build_dir" && cpack -G DEB >"$work_dir/cpack.log" 2>&1) || { cat "$work_dir/cpack.log" >&2; fail "cpack failed"; }
-    expect_commit_date "$build_dir"/quorvane_*.deb
-    ;;
-  package-empty-date)
-    build_copy
-    (cd "$build_dir" && SOURCE_DATE_EPOCH= cpack -G DEB >"$work_dir/cpack.log" 2>&1) ||
-      { cat "$work_dir/cpack.log" >&2; fail "cpack failed"; }
-    expect_commit_date "$build_dir"/quorvane_*.deb
     ;;
   *) fail "unknown case $case" ;;
 esac

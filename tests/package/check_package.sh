@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks the built .deb: its files, its control fields, its documents and menu entry, a binary
-# stripped and hardened as Debian's are, and that it unpacks into a runnable tree.
+# Checks what of the built .deb is the project's own and no tool of Debian checks: its files, its
+# control fields, the licence text, the menu entry's icons, and that it unpacks into a runnable
+# tree. lintian checks the rest (stripping, hardening, the copyright file's format, the changelog).
 # Usage: check_package.sh PACKAGE_DIR UNPACK_DIR LICENSE_FILE
 set -euo pipefail
 package_dir=$1
@@ -24,6 +25,7 @@ expected_files=(
   usr/share/doc/quorvane/copyright
   usr/share/doc/quorvane/changelog.gz
   usr/share/applications/quorvane.desktop
+  usr/share/metainfo/invalid.quorvane.quorvane.metainfo.xml
   "${icons[@]}"
 )
 contents=$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}')
@@ -57,36 +59,16 @@ binary=$unpack_dir/usr/bin/quorvane
 [[ -x $binary ]] || fail "unpacked binary is not executable"
 zcat "$unpack_dir/usr/share/man/man1/quorvane.1.gz" | grep -q '^\.TH QUORVANE 1' || fail "manual page does not unpack"
 
-# Stripped as Debian strips: no symbol table, no debug information, no compiler notes.
-sections=$(readelf -W -S "$binary")
-for section in .symtab .debug_info .debug_line .comment '.note '; do
-  if grep -qF " $section" <<<"$sections"; then fail "the binary keeps its $section section"; fi
-done
-# Hardened: a position-independent executable, with full RELRO (read-only after bind-now).
-readelf -h "$binary" | grep -qE '^ *Type: *DYN ' || fail "the binary is not a position-independent executable"
-readelf -W -l "$binary" | grep -q '^ *GNU_RELRO ' || fail "the binary has no GNU_RELRO segment"
-readelf -d "$binary" | grep -qE '\(FLAGS\) +BIND_NOW' || fail "the binary is not linked with -z now (no BIND_NOW)"
-readelf -d "$binary" | grep -qE '\(FLAGS_1\) +Flags: .*PIE' || fail "the binary is not flagged PIE"
-
 # The licence in Debian's machine-readable format, with LICENSE's permission text.
 copyright=$unpack_dir/usr/share/doc/quorvane/copyright
-head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
-  fail "copyright is not in the machine-readable format"
 grep -qx 'Copyright: 2026 the quorvane authors' "$copyright" || fail "copyright names no copyright holder"
 grep -qx 'License: Expat' "$copyright" || fail "copyright does not name the MIT (Expat) licence"
 licence_text=$(sed -n '/^Permission/,$p' "$license_file")
 packaged_text=$(sed -n '/^ Permission/,$p' "$copyright" | sed 's/^ //; s/^\.$//')
 [[ $packaged_text == "$licence_text" ]] || fail "copyright's licence text is not LICENSE's"
 
-# The Debian changelog: for this very version.
-changelog_version=$(zcat "$unpack_dir/usr/share/doc/quorvane/changelog.gz" | dpkg-parsechangelog -l - -S Version)
-[[ $changelog_version == "$(field Version)" ]] ||
-  fail "changelog.gz's latest entry is $changelog_version, the package is $(field Version)"
-
 # The menu entry starts the packaged program with its icon, which comes in every size named.
 desktop=$unpack_dir/usr/share/applications/quorvane.desktop
-validation=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $validation"
-[[ -z $validation ]] || fail "desktop-file-validate: $validation"
 grep -qx 'Exec=quorvane' "$desktop" || fail "the menu entry does not run quorvane"
 grep -qx 'Icon=quorvane' "$desktop" || fail "the menu entry does not name the icon quorvane"
 for icon in "${icons[@]}"; do

@@ -53,7 +53,7 @@ start_xvfb -nolisten tcp
 clone=$work_dir/clone
 [[ $case != unreachable ]] || clone=$work_dir/closed/clone
 mkdir -p "$clone"
-cp -R "$source_dir/tools" "$clone/"
+cp -R "$source_dir/tools" "$source_dir/debian" "$clone/"
 mkdir -p "$clone/docs/gallery"
 cp "$source_dir/docs/gallery/pictures" "$clone/docs/gallery/"  # tools/gallery's list of pictures
 
@@ -313,36 +313,38 @@ EOF
   release-files)
     [[ $(. /etc/os-release && echo "${VERSION_CODENAME:-}")/$(dpkg --print-architecture) == bookworm/amd64 ]] ||
       { echo "tools/release makes releases on Debian 12 amd64 alone: skipped"; exit 77; }
-    # Stand-ins make each file, of version 9.8.7: cmake a build tree and the zip (its workflow),
-    # cpack and the Debian gate a package of their architecture. The step STEP fails where
-    # $work_dir/fail-STEP exists.
+    # Stand-ins make each file, of version 9.8.7: cmake the zip (its workflow), dpkg-buildpackage
+    # the source package and a package of amd64 beside it, and the Debian gate a package of its
+    # architecture, each with its .buildinfo. The step STEP fails where $work_dir/fail-STEP exists.
     echo 'project(quorvane VERSION 9.8.7 LANGUAGES CXX)' >"$clone/CMakeLists.txt"
+    sed -i '1s/([^)]*)/(9.8.7)/' "$clone/debian/changelog"
     cat >"$work_dir/bin/make-deb" <<STANDIN
 #!/bin/sh
 [ ! -e "$work_dir/fail-\$1" ] || exit 1
 tree=\$(mktemp -d) && mkdir "\$tree/DEBIAN" &&
   printf 'Package: quorvane\nVersion: 9.8.7\nArchitecture: %s\nMaintainer: none\nDescription: stand-in\n' "\$1" >"\$tree/DEBIAN/control" &&
-  dpkg-deb --root-owner-group --build "\$tree" "\$2/quorvane_9.8.7_\$1.deb" >/dev/null && rm -r "\$tree"
+  dpkg-deb --root-owner-group --build "\$tree" "\$2/quorvane_9.8.7_\$1.deb" >/dev/null && rm -r "\$tree" &&
+  echo "built on \$(date)" >"\$2/quorvane_9.8.7_\$1.buildinfo"
 STANDIN
     cat >"$work_dir/bin/cmake" <<STANDIN
 #!/bin/bash
 case " \$* " in
   *" --workflow "*) [[ ! -e $work_dir/fail-windows ]] && mkdir -p build/windows && echo zip >build/windows/quorvane-9.8.7-win64.zip ;;
-  *" --preset release -B "*) mkdir -p "\${!#}" ;;
 esac
 STANDIN
-    printf '#!/bin/sh\nexec make-deb amd64 .\n' >"$work_dir/bin/cpack"
+    printf '#!/bin/sh\necho dsc >../quorvane_9.8.7.dsc && echo tar >../quorvane_9.8.7.tar.xz && exec make-deb amd64 ..\n' \
+      >"$work_dir/bin/dpkg-buildpackage"
     printf '#!/bin/sh\nexec make-deb "$2" "$QUORVANE_PACKAGE_INTO"\n' >"$clone/tools/gates/debian.sh"
-    chmod 755 "$work_dir/bin/make-deb" "$work_dir/bin/cmake" "$work_dir/bin/cpack" "$clone/tools/gates/debian.sh"
+    chmod 755 "$work_dir/bin/make-deb" "$work_dir/bin/cmake" "$work_dir/bin/dpkg-buildpackage" "$clone/tools/gates/debian.sh"
     commit_clone
     files=$clone/build/release-files
     step="a release"
     run "$clone/tools/release"
     ((status == 0)) || fail "[$step] status $status: $stderr"
-    listed=$(ls "$files" | tr '\n' ' ')
-    [[ $listed == "SHA256SUMS quorvane-9.8.7-win64.zip quorvane-9.8.7.tar.gz quorvane_9.8.7_amd64.deb quorvane_9.8.7_arm64.deb quorvane_9.8.7_i386.deb " ]] ||
+    listed=$(cd "$files" && LC_ALL=C ls | tr '\n' ' ')
+    [[ $listed == "SHA256SUMS quorvane-9.8.7-win64.zip quorvane_9.8.7.dsc quorvane_9.8.7.tar.xz quorvane_9.8.7_amd64.buildinfo quorvane_9.8.7_amd64.deb quorvane_9.8.7_arm64.buildinfo quorvane_9.8.7_arm64.deb quorvane_9.8.7_i386.buildinfo quorvane_9.8.7_i386.deb " ]] ||
       fail "[$step] build/release-files holds: $listed"
-    [[ $(wc -l <"$files/SHA256SUMS") == 5 ]] || fail "[$step] SHA256SUMS is not five lines: $(cat "$files/SHA256SUMS")"
+    [[ $(wc -l <"$files/SHA256SUMS") == 9 ]] || fail "[$step] SHA256SUMS is not nine lines: $(cat "$files/SHA256SUMS")"
     (cd "$files" && sha256sum --check --strict --quiet SHA256SUMS) || fail "[$step] the files are not those of SHA256SUMS"
     before=$(cd "$files" && sha256sum -- *)
     for failing in windows arm64 amd64; do

@@ -26,7 +26,7 @@ source "$(dirname -- "$(readlink -f -- "$0")")/stand_ins.sh"
 make_stand_ins
 start_xvfb -nolisten tcp
 mkdir "$work_dir/tree"
-cp -R "$source_dir/tools" "$work_dir/tree/"
+cp -R "$source_dir/tools" "$source_dir/debian" "$work_dir/tree/"
 tools_run=$work_dir/tree/tools/run
 
 # The build started when cmake was asked to configure the release preset (the stand-in stops it).
@@ -187,16 +187,17 @@ case $case in
     ((status == 2)) && [[ -z $(calls cmake) ]] || fail "--build-only with viewer arguments: status $status, $stderr"
     ;;
   named-twice)
-    # The test list and the windows list both name dpkg-dev; every other package of the lists is
-    # there, whether or not this machine has it.
+    # The copy's windows list names a package of the test list too; every other package of the
+    # lists is there, whether or not this machine has it.
+    echo 'windows_packages+=(lintian)' >>"$work_dir/tree/tools/setup.sh"
     others=$(source "$work_dir/tree/tools/setup.sh" &&
-      printf '+%s\n' "${release_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" | grep -vx '+dpkg-dev')
+      printf '+%s\n' "${release_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" | grep -vx '+lintian')
     # shellcheck disable=SC2086 # one package a word
-    package_database -dpkg-dev $others
+    package_database -lintian $others
     run "$work_dir/tree/tools/test" PATH="$work_dir/as-user:$PATH" -- windows
     ((status != 0)) || fail "tools/test succeeded with a package missing"
-    [[ $(grep '^  apt-get' <<<"$stderr") == "  apt-get install --no-install-recommends dpkg-dev" ]] ||
-      fail "the apt-get line is not for dpkg-dev once: $stderr"
+    [[ $(grep '^  apt-get' <<<"$stderr") == "  apt-get install --no-install-recommends lintian" ]] ||
+      fail "the apt-get line is not for lintian once: $stderr"
     ;;
   build-lock)
     mkdir -p "$work_dir/tree/build"

@@ -64,7 +64,7 @@ if [[ $case == root-gate* ]]; then
 fi
 # Readable by all whatever the umask, for the tree's owner in the root-gate cases.
 mkdir -p -m 755 "$work_dir/bin" "$work_dir/tree"
-cp -R "$source_dir/tools" "$work_dir/tree/"
+cp -R "$source_dir/tools" "$source_dir/debian" "$work_dir/tree/"
 tree=$work_dir/tree
 git init -q "$tree"
 

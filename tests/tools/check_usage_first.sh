@@ -10,7 +10,7 @@ source "$(dirname -- "$(readlink -f -- "$0")")/stand_ins.sh"
 make_stand_ins
 package_database -cmake
 mkdir "$work_dir/tarball"
-cp -R "$source_dir/tools" "$work_dir/tarball/"
+cp -R "$source_dir/tools" "$source_dir/debian" "$work_dir/tarball/"
 
 # tree | command and arguments | status | what the one answer holds
 cases=(

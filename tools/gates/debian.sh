@@ -89,16 +89,16 @@ cache=$cache_top/$release
 if [[ $arch != "$host_arch" ]]; then
   [[ $arch =~ ^[a-z0-9]+$ ]] || usage
   name+=" $arch" gate=debian-$arch cache+=-$arch after_what="the install of the package that it built"
-  after_gates='apt-get install -q -y /root/quorvane/build/test/tests/package/deb/quorvane_*.deb >/dev/null &&
+  after_gates='apt-get install -q -y /root/quorvane/build/test/tests/package/source-package/first/quorvane_*.deb >/dev/null &&
     installed=$(dpkg-query -W -f="\${Version} \${Architecture}" quorvane) && echo "Installed quorvane $installed." &&
     { [[ $installed == *" '"$arch"'" ]] || { echo "FAIL: the package is not for '"$arch"'"; false; }; } &&
     QUORVANE_PACKAGED_PROGRAM=/usr/bin/quorvane build/test/tests/package/packaged_viewer_tests'
 fi
-# For tools/release: QUORVANE_PACKAGE_INTO=DIR runs no gate, but builds the release preset's
-# package in the system and copies it into DIR.
+# For tools/release: QUORVANE_PACKAGE_INTO=DIR runs no gate, but builds the binary package in the
+# system from its source package (dpkg-buildpackage) and copies it, with its .buildinfo, into DIR.
 if [[ -n ${QUORVANE_PACKAGE_INTO:-} ]]; then
-  inner_gates=() after_what="the release preset's package"
-  after_gates='cmake --preset release >/dev/null && cmake --build --preset release >/dev/null && cd build/release && cpack >/dev/null'
+  inner_gates=() after_what="the package's build by dpkg-buildpackage"
+  after_gates='env -u SOURCE_DATE_EPOCH dpkg-buildpackage --build=binary -us -uc >/dev/null'
 fi
 
 # The release's sources, one "URI SUITE" a line, from the machine's own: apt names the package
@@ -208,8 +208,9 @@ build_system() {
     "${apt_options[@]}" "$release" "$new/root" "${entries[@]}"
   root=$new/root
   mount_system
-  mkdir -p "$root/tmp/quorvane/tools"
+  mkdir -p "$root/tmp/quorvane/tools" "$root/tmp/quorvane/debian"
   cp "$here/tools/setup.sh" "$root/tmp/quorvane/tools/setup.sh"
+  cp "$here/debian/control" "$root/tmp/quorvane/debian/control"
   in_system bash -c "source /tmp/quorvane/tools/setup.sh && $install_lists"
   rm -rf "$root/tmp/quorvane"
   umount --recursive "$root/proc" "$root/sys" "$root/dev/pts" "$root/dev/shm" "$root/var/cache/apt/archives"
@@ -366,7 +367,7 @@ inside() {
   unshare --net sh -c 'ip link set lo up 2>/dev/null || true; exec "$@"' sh \
     chroot "$root" /usr/bin/env -i "${environment[@]}" after="${after_gates:-}" \
     bash -c 'cd /root/quorvane && { (($# == 0)) || tools/test "$@"; } && eval "$after"' tools/test "${inner_gates[@]}"
-  [[ -z ${QUORVANE_PACKAGE_INTO:-} ]] || cp "$root"/root/quorvane/build/release/quorvane_*.deb "$QUORVANE_PACKAGE_INTO/"
+  [[ -z ${QUORVANE_PACKAGE_INTO:-} ]] || cp "$root"/root/quorvane_*_"$arch".deb "$root"/root/quorvane_*_"$arch".buildinfo "$QUORVANE_PACKAGE_INTO/"
 }
 
 # What a run leaves in the cache goes once it has ended, however it ends (SIGKILL, or the SIGKILL
