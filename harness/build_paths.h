@@ -14,6 +14,7 @@ extern const char* const exitGuardProbe;
 extern const char* const readme;
 extern const char* const manualPage;
 extern const char* const galleryList;
+extern const char* const metainfo;
 
 // The whole session under valgrind's memcheck.
 extern const char* const valgrind;

@@ -1,8 +1,8 @@
 // The user's documents read against the viewer model, the one reading of the viewer that neither
 // the program nor the model is: every row of the README's Keys table and of the manual page's KEYS
-// list, the `l` floor the README gives, and what the manual page says of the axes and the camera;
-// what neither says, a few numbers written by hand. A misreading the program and the model share
-// fails here, naming the row.
+// list, the `l` floor the README gives, and what the manual page says of the axes and the camera,
+// and the values the AppStream metainfo states; what none says, a few numbers written by hand. A
+// misreading the program and the model share fails here, naming the row.
 // Limits: the rows are read loosely, as a person would skim them: the keys; "reset" and what of
 // ("everything", the angles or turns, the eye or camera, the position), or "turn", "eye" or
 // "camera", and "move" for what a row changes; the axis letter after "about" or "along" (or the
@@ -529,7 +529,7 @@ TEST(UserDocuments, TheAxesAndTheCameraAreAsTheManualPageDescribesThem) {
 // A fact the documents state in their prose, found by the words around it: each group of the
 // pattern must read as the model's value in its place.
 struct StatedFact {
-    const char* document;  // build_paths::readme or build_paths::manualPage
+    const char* document;  // build_paths::readme, build_paths::manualPage or build_paths::metainfo
     const char* what;
     const char* pattern;
     std::vector<std::string> model;
@@ -570,6 +570,12 @@ std::vector<StatedFact> statedFacts() {
          {width, height, model::windowTitle}},
         {build_paths::manualPage, "the window's size whatever -geometry says",
          R"(always opens at\s+(\d+)x(\d+))", size},
+        {build_paths::metainfo, "the window's size", R"(opens one (\d+) × (\d+) window)", size},
+        {build_paths::metainfo,
+         "the axes' colours",
+         R"(draws the x axis in (\w+), y in (\w+) and z in (\w+))",
+         {colourName(model::halfAxes[0].colour), colourName(model::halfAxes[1].colour),
+          colourName(model::halfAxes[2].colour)}},
     };
 }
 
@@ -670,6 +676,35 @@ TEST(UserDocuments, ThePictureCaptionsNameWhatTheGalleryListTakesEachPictureWith
     for (const auto& [name, arguments] : pictures) {
         EXPECT_EQ(captioned[name], 1) << name << " should have exactly one caption in README.md's Pictures";
     }
+}
+
+// The metainfo's screenshots, which software centres fetch from the project's home: each is a
+// picture of the gallery's list, at gallery/NAME.png under the home that the metainfo names, and
+// its file is in docs/gallery/.
+TEST(UserDocuments, EveryScreenshotOfTheMetainfoIsAPictureOfTheGallery) {
+    const std::map<std::string, std::vector<std::string>> pictures = galleryList();
+    const std::string metainfo = contentsOf(build_paths::metainfo);
+    std::smatch home;
+    ASSERT_TRUE(
+        std::regex_search(metainfo, home, std::regex(R"(<url type="homepage">(https://[^<]+/)</url>)")))
+        << build_paths::metainfo << " names no https home";
+    const std::string list = build_paths::galleryList;
+    const std::string gallery = list.substr(0, list.rfind('/') + 1);
+    static const std::regex image(R"(<image>([^<]*)</image>)");
+    const std::string prefix = home[1].str() + "gallery/";
+    int screenshots = 0;
+    for (auto it = std::sregex_iterator(metainfo.begin(), metainfo.end(), image);
+         it != std::sregex_iterator(); ++it, ++screenshots) {
+        const std::string address = (*it)[1].str();
+        ASSERT_EQ(address.rfind(prefix, 0), 0U) << address << " is not under " << prefix;
+        const std::string file = address.substr(prefix.size());
+        ASSERT_GT(file.size(), 4U) << address;
+        EXPECT_EQ(file.substr(file.size() - 4), ".png") << address;
+        const std::string name = file.substr(0, file.size() - 4);
+        EXPECT_EQ(pictures.count(name), 1U) << address << ": " << name << " is not in " << list;
+        EXPECT_TRUE(std::ifstream(gallery + file).good()) << address << ": no " << gallery << file;
+    }
+    EXPECT_GT(screenshots, 0) << build_paths::metainfo << " shows no screenshot";
 }
 
 // What the documents leave out: the order the halves are drawn in and where each starts (a line
