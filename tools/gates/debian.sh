@@ -4,9 +4,9 @@
 # machine (git, then the packages that tools/setup.sh installs),
 # e.g. `tools/gates/debian.sh trixie`. With an architecture after it (debian-arm64 and
 # debian-i386: `tools/gates/debian.sh bookworm arm64`), a system of that architecture, run by the
-# kernel or, where it cannot, by qemu-user through binfmt_misc, runs the gcc gate, then installs
-# the .deb that the gcc suite built and checked there, and checks that its program draws the start
-# picture; its systems are kept in RELEASE-ARCH/ (below).
+# kernel or, where it cannot, by qemu-user through binfmt_misc, runs the gcc gate; its systems are
+# kept in RELEASE-ARCH/ (below). In each, autopkgtest then installs the .deb that the gcc suite
+# built and checked there and runs its tests: the installed program draws the start picture.
 # Needs root; on a machine of that release and architecture itself it passes at once, for anyone.
 # Its apt sources are the machine's own: each URI that a deb entry of the machine's names for its
 # release (its suite, and the -updates and -security suites if it has them) serves the same suites
@@ -85,14 +85,18 @@ case $release in
   *) usage ;;
 esac
 cache=$cache_top/$release
-# Another architecture: the gcc gate alone, and the package it made, installed (see the top).
+# After the gates, the package that the gcc gate built and checked there is installed and tested
+# by autopkgtest (debian/tests/control), in the system itself (the virt server null: the system
+# is the run's overlay, thrown away after it, and autopkgtest needs no network since the system
+# holds what the tests depend on).
+package=build/test/tests/package/source-package/first/quorvane_*_$arch.deb
+after_what="autopkgtest of the package that the gcc gate built"
+after_gates='deb=$(echo '"$package"') && [[ -f $deb ]] || { echo "FAIL: the gcc gate built no package for '"$arch"'"; false; } &&
+    autopkgtest "$deb" . -- null'
+# Another architecture: the gcc gate alone (see the top).
 if [[ $arch != "$host_arch" ]]; then
   [[ $arch =~ ^[a-z0-9]+$ ]] || usage
-  name+=" $arch" gate=debian-$arch cache+=-$arch after_what="the install of the package that it built"
-  after_gates='apt-get install -q -y /root/quorvane/build/test/tests/package/source-package/first/quorvane_*.deb >/dev/null &&
-    installed=$(dpkg-query -W -f="\${Version} \${Architecture}" quorvane) && echo "Installed quorvane $installed." &&
-    { [[ $installed == *" '"$arch"'" ]] || { echo "FAIL: the package is not for '"$arch"'"; false; }; } &&
-    QUORVANE_PACKAGED_PROGRAM=/usr/bin/quorvane build/test/tests/package/packaged_viewer_tests'
+  name+=" $arch" gate=debian-$arch cache+=-$arch
 fi
 # For tools/release: QUORVANE_PACKAGE_INTO=DIR runs no gate, but builds the binary package in the
 # system from its source package (dpkg-buildpackage) and copies it, with its .buildinfo, into DIR.
