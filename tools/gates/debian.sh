@@ -403,6 +403,19 @@ finish() {
   exit "$status"
 }
 
+# Where no init system did it (a container, a fresh machine), makes qemu-user's emulators work
+# as binfmt-support's own service leaves them at boot: binfmt_misc mounted, and each of qemu-user's
+# entries that binfmt-support knows enabled, saying so in one line. They are the system's, and stay.
+# Nothing happens where binfmt-support knows no qemu-user entry.
+enable_emulators() {
+  local entries=() entry binfmt=/proc/sys/fs/binfmt_misc
+  mapfile -t entries < <(update-binfmts --display 2>/dev/null | sed -nE 's/^(qemu-[^ ]+) \(disabled\):$/\1/p')
+  ((${#entries[@]} > 0)) || return 0
+  [[ -e $binfmt/register ]] || mount -t binfmt_misc binfmt_misc "$binfmt" || return 0
+  for entry in "${entries[@]}"; do update-binfmts --enable "$entry" >/dev/null 2>&1 || true; done
+  echo "$gate: enabled qemu-user's emulators in binfmt_misc (mounted at $binfmt), as binfmt-support's service does at boot where an init system runs it."
+}
+
 main() {
   host_codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
   if [[ $host_codename == "$release" && $arch == "$host_arch" ]]; then
@@ -425,6 +438,7 @@ main() {
   done
   [[ $arch == "$host_arch" ]] ||
     (source "$here/tools/setup.sh" && install_missing_packages "${foreign_arch_packages[@]}") || exit 1
+  [[ $arch == "$host_arch" ]] || arch-test "$arch" >/dev/null 2>&1 || enable_emulators
   if [[ $arch != "$host_arch" ]] && ! arch-test "$arch" >/dev/null 2>&1; then
     echo "$gate: this machine runs no $arch program (\`arch-test $arch\` fails), so none of the gate ran: install tools/setup.sh's foreign_arch_packages and, where no init system did it, enable their emulators in binfmt_misc (as root: update-binfmts --enable)." >&2
     exit 1
