@@ -365,6 +365,9 @@ inside() {
   wait_for_lock "$archives_lock" "another run's install into $cache/archives to end"
   in_system bash -c "cd /root/quorvane && source tools/setup.sh && $install_lists"
   exec {archives_lock}>&-
+  # Nothing is downloaded from here on; apt inside (autopkgtest's) takes the lock of the system's
+  # own archives, not of the shared ones, which another run may hold.
+  umount "$root/var/cache/apt/archives"
   log_versions
 
   echo "In /root/quorvane, without network and without DISPLAY:${inner_gates[*]:+ \`CI=true tools/test ${inner_gates[*]}\`}${after_gates:+${inner_gates[*]:+, then} $after_what}:"
