@@ -352,7 +352,7 @@ case $case in
     expect_end "$started" run
     ((status == 0)) || fail "tools/test failed: $(cat "$work_dir/run.out")"
     output=$(cat "$work_dir/run.out")
-    grep -qx "Running 2 gates at once; their output follows when all have ended." <<<"$output" ||
+    grep -qx "Running 2 gates at once; their output follows when all have ended, and their progress and each failure meanwhile." <<<"$output" ||
       fail "it does not run 2 gates: $output"
     (($(grep -cE '^  (gcc|format) +passed' <<<"$output") == 2)) || fail "the summary does not show each gate once: $output"
     ;;
@@ -444,7 +444,7 @@ FAILED: gcc (1 of 2)"
     STANDIN=pass start one gcc
     expect_end "$started" one
     ((status == 0)) || fail "one passing gate failed: $(cat "$work_dir/one.out")"
-    grep -qx "Running 1 gate; its output follows when it has ended." "$work_dir/one.out" ||
+    grep -qx "Running 1 gate; its output follows when it has ended, and its progress meanwhile." "$work_dir/one.out" ||
       fail "no 'Running 1 gate' line: $(cat "$work_dir/one.out")"
     ;;
   tidy-cache)

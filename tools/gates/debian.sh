@@ -55,8 +55,9 @@ install_lists=install_missing_packages
 for list in "${system_lists[@]}"; do install_lists+=" \"\${$list[@]}\""; done
 
 cache_top=${QUORVANE_DEBIAN_CACHE:-/var/cache/quorvane/debian}
+# The inner run says what still runs every 5 s, which the outer run's line of this gate shows.
 environment=(HOME=/root USER=root LOGNAME=root TERM=dumb CI=true QUORVANE_CACHE=/var/cache/quorvane
-  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
+  QUORVANE_PROGRESS_SECONDS=5 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
 [[ ${inner_gates[*]} == gcc ]] || environment+=(QUORVANE_RELEASE_DEPENDENT_ONLY=true)
 [[ " ${inner_gates[*]} " != *" windows "* ]] || environment+=("QUORVANE_FREEGLUT_SOURCES=$freeglut_sources")
 
