@@ -2,8 +2,9 @@
 // context, one frame drawn after each, checked after every event against the key rules of the
 // viewer model. QUORVANE_KEY_FUZZ_SEED repeats a run; a failure prints the seed. Each thousand
 // events are first drawn (one in ten) by a baseline that does only what the program must, and the program's
-// part fails as soon as it takes far longer than the baseline's. Limit: the callbacks are called
-// directly, not reached through X key events.
+// part fails as soon as it takes far more CPU time than the baseline's. Limits: the callbacks are
+// called directly, not reached through X key events; a program that waited without using the
+// processor would not be seen by that bound, only by its frames, which are counted.
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <random>
 #include <string>
@@ -27,20 +29,35 @@
 #include "scene/viewer_state.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
+// The process's CPU time, its GL driver's work included: what other processes of a busy machine
+// do adds nothing to it, as it added to the wall time that a bound of this run once crossed
+// under load.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<Clock>;
+    static constexpr bool is_steady = true;
+    static time_point now() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return time_point(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
+    }
+};
 
 constexpr int eventCount = 100000;
 constexpr int chunkEvents = 1000;
 
 // The program's part of a chunk (its key callbacks and its frames) may take at most this many
-// times what the baseline took for the same events just before. Both do the same work for an
-// event: a step of the key rules, a redisplay request, one frame of the same six half-axes in the
-// same render state, so on a quiet machine the ratio is near 1, and the program's reaching its
-// steps through its own callbacks and GLUT's leaves it within half as much again. The rest covers
-// the machine changing between the two, a fraction of a second apart: with 15 cores and a load
-// average of up to 100, this process's share can fall from a whole core to 15/100 of one, a ratio
-// of 100/15. 1.5 × 100/15 = 10.
-constexpr double slowestRatio = 10;
+// times the CPU time the baseline took for the same events just before. Both do the same work for
+// an event: a step of the key rules, a redisplay request, one frame of the same six half-axes in
+// the same render state, so the ratio is near 1, and the program's reaching its steps through its
+// own callbacks and GLUT's leaves it within half as much again. CPU time leaves out the time that
+// other processes hold the core; what a busy machine still adds to it is a core shared with a
+// busy sibling thread and caches refilled after each switch, which make the same work cost up to
+// twice the CPU time it cost a moment before. 1.5 × 2 = 3, and 4 leaves a quarter more for the
+// one-in-ten sample of the baseline's events standing for all of them.
+constexpr double slowestRatio = 4;
 
 // The baseline draws one event in this many of each thousand, and its time for them, taken this many
 // times, stands for the thousand's: each event is the same work for it (a step, a request, one frame
