@@ -32,18 +32,12 @@ namespace {
 // The process's CPU time, its GL driver's work included: what other processes of a busy machine
 // do adds nothing to it, as it added to the wall time that a bound of this run once crossed
 // under load.
-struct Clock {
-    using duration = std::chrono::nanoseconds;
-    using rep = duration::rep;
-    using period = duration::period;
-    using time_point = std::chrono::time_point<Clock>;
-    static constexpr bool is_steady = true;
-    static time_point now() {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return time_point(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
-    }
-};
+using CpuTime = std::chrono::nanoseconds;
+CpuTime cpuTime() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
 
 constexpr int eventCount = 100000;
 constexpr int chunkEvents = 1000;
@@ -108,21 +102,21 @@ void drawBaselineFrame() {
 // The baseline's time for the events, from one in baselineSampling of them: the model's step, a
 // redisplay request and the frame it gives, each as the program must; false if an event did not give
 // one frame.
-bool timeBaseline(const std::vector<Event>& events, Clock::duration& took) {
+bool timeBaseline(const std::vector<Event>& events, CpuTime& took) {
     drawFramesWith(drawBaselineFrame);
     bool oneFrameEach = true;
-    const auto start = Clock::now();
+    const auto start = cpuTime();
     for (std::size_t i = 0; i < events.size(); i += baselineSampling) {
         baselineValues = model::apply(baselineValues, events[i].key);
         glutPostRedisplay();
         oneFrameEach &= processWindowEvents() == 1;
     }
-    took = (Clock::now() - start) * baselineSampling;
+    took = (cpuTime() - start) * baselineSampling;
     drawFramesWith(nullptr);
     return oneFrameEach;
 }
 
-double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double milliseconds(CpuTime d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // What the run went through, to show that it reached the rules' edges.
 struct Coverage {
@@ -239,7 +233,7 @@ TEST_F(KeyFuzz, EveryEventLeavesTheStateTheKeyRulesPredict) {
     const float lowestEyeZ = model::eyeZFloor + model::ruleFor(model::eyeLoweringKey())->step;
 
     std::vector<Event> chunk;
-    Clock::duration baselineTook{}, programTook{};
+    CpuTime baselineTook{}, programTook{};
     for (int i = 0; i < eventCount; ++i) {
         if (i % chunkEvents == 0) {
             chunk.clear();
@@ -254,13 +248,13 @@ TEST_F(KeyFuzz, EveryEventLeavesTheStateTheKeyRulesPredict) {
         const Event& event = chunk[static_cast<std::size_t>(i % chunkEvents)];
         const model::Key key = event.key;
         coverage.sent[key.special][key.code] = true;
-        auto start = Clock::now();
+        auto start = cpuTime();
         if (key.special) {
             handleSpecialKey(key.code, event.x, event.y);
         } else {
             handleKey(static_cast<unsigned char>(key.code), event.x, event.y);
         }
-        programTook += Clock::now() - start;
+        programTook += cpuTime() - start;
         const model::KeyRule* rule = model::ruleFor(key);
         const model::Values previous = predicted;
         predicted = model::apply(predicted, key);
@@ -278,9 +272,9 @@ TEST_F(KeyFuzz, EveryEventLeavesTheStateTheKeyRulesPredict) {
         const auto before = currentMatrix(GL_MODELVIEW_MATRIX);
         ASSERT_TRUE(cameraAsPredicted(before, placed)) << where;
 
-        start = Clock::now();
+        start = cpuTime();
         const int frames = processWindowEvents();
-        programTook += Clock::now() - start;
+        programTook += cpuTime() - start;
         ASSERT_EQ(frames, 1) << where << ": the key's redraw request gives one frame";
         ASSERT_LE(milliseconds(programTook), slowestRatio * milliseconds(baselineTook))
             << where << ": the program's callbacks and frames for the " << i % chunkEvents + 1
