@@ -40,8 +40,8 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 # windows gate's freeglut sources (one pinned version, the same on every release) are fetched
 # here, outside, by tools/freeglut-for-windows --fetch into $cache/freeglut-sources, each checked
 # against its SHA-256, and handed in read-only; inside, freeglut is built from them with the
-# release's own cross compiler. Inside, tools/test leaves out the tests labelled release-independent
-# (QUORVANE_RELEASE_DEPENDENT_ONLY), whose outcome the machine's own run has already given.
+# release's own cross compiler. Inside, tools/test runs only the tests whose label depends-on:...
+# names the release (QUORVANE_RELEASE_DEPENDENT_ONLY): the machine's own run has given the others.
 inner_gates=(format tidy clang asan windows gcc)
 freeglut_sources=/var/lib/quorvane/freeglut-sources
 # A system of another architecture runs the gcc gate alone (see the top), with every test: the
