@@ -20,7 +20,7 @@ gate_phase() {
     /^\[[0-9]+:[0-9][0-9]\] running: / { phase = "inside: " substr($0, index($0, ": ") + 2); failed = 0 }
     /^======== Gates ========$/ { phase = "ending" }
     END {
-      if (phase == "") phase = "starting"
+      if (phase == "") phase = "running"
       if (failed) phase = phase ", " failed " failed"
       print phase
     }' "$1" 2>/dev/null || echo "starting"
