@@ -17,7 +17,7 @@ gate_phase() {
       phase = "testing " $1
       if ($0 ~ /\*\*\*|  Not Run /) failed++
     }
-    /^\[[0-9]+:[0-9][0-9]\] running: / { phase = "inside: " substr($0, index($0, ": ") + 2); failed = 0 }
+    /^\[[0-9]+:[0-9][0-9]\] (started|running): / { phase = "inside: " substr($0, index($0, ": ") + 2); failed = 0 }
     /^======== Gates ========$/ { phase = "ending" }
     END {
       if (phase == "") phase = "running"
