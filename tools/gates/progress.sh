@@ -15,7 +15,7 @@ gate_phase() {
     /^\[[0-9]+\/[0-9]+\] / { phase = "building " substr($1, 2, length($1) - 2) }
     /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
       phase = "testing " $1
-      if ($0 ~ /\*\*\*|  Not Run /) failed++
+      if ($0 ~ /\*\*\*(Failed|Exception|Timeout|Not Run)/) failed++
     }
     /^\[[0-9]+:[0-9][0-9]\] (started|running): / { phase = "inside: " substr($0, index($0, ": ") + 2); failed = 0 }
     /^======== Gates ========$/ { phase = "ending" }
@@ -34,7 +34,7 @@ failure_summary() {
     /^The following tests FAILED:/ { listing = 1; next }
     listing && /^[ \t]+[0-9]+ - / { sub(/^[ \t]+[0-9]+ - /, ""); tests = tests "\n    " $0; next }
     { listing = 0 }
-    first == 0 && /\*\*\*(Failed|Exception|Timeout)|  Not Run |: error: |^FAIL|^error: |FAILED:|^\[  FAILED  \]/ { first = NR }
+    first == 0 && /\*\*\*(Failed|Exception|Timeout|Not Run)|: error: |^FAIL|^error: |FAILED:|^\[  FAILED  \]/ { first = NR }
     first && NR < first + 15 { lines = lines "\n    " $0 }
     { tail[NR % 15] = $0 }
     END {
