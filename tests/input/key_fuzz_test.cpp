@@ -2,8 +2,9 @@
 // context, one frame drawn after each, checked after every event against the key rules of the
 // viewer model. QUORVANE_KEY_FUZZ_SEED repeats a run; a failure prints the seed. Each thousand
 // events are first drawn (one in ten) by a baseline that does only what the program must, and the program's
-// part fails as soon as it takes far longer than the baseline's. Limit: the callbacks are called
-// directly, not reached through X key events.
+// part fails as soon as it takes far more CPU time than the baseline's. Limits: the callbacks are
+// called directly, not reached through X key events; a program that waited without using the
+// processor would not be seen by that bound, only by its frames, which are counted.
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <random>
 #include <string>
@@ -27,20 +29,29 @@
 #include "scene/viewer_state.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
+// The process's CPU time, its GL driver's work included: what other processes of a busy machine
+// do adds nothing to it, as it added to the wall time that a bound of this run once crossed
+// under load.
+using CpuTime = std::chrono::nanoseconds;
+CpuTime cpuTime() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
 
 constexpr int eventCount = 100000;
 constexpr int chunkEvents = 1000;
 
 // The program's part of a chunk (its key callbacks and its frames) may take at most this many
-// times what the baseline took for the same events just before. Both do the same work for an
-// event: a step of the key rules, a redisplay request, one frame of the same six half-axes in the
-// same render state, so on a quiet machine the ratio is near 1, and the program's reaching its
-// steps through its own callbacks and GLUT's leaves it within half as much again. The rest covers
-// the machine changing between the two, a fraction of a second apart: with 15 cores and a load
-// average of up to 100, this process's share can fall from a whole core to 15/100 of one, a ratio
-// of 100/15. 1.5 × 100/15 = 10.
-constexpr double slowestRatio = 10;
+// times the CPU time the baseline took for the same events just before. Both do the same work for
+// an event: a step of the key rules, a redisplay request, one frame of the same six half-axes in
+// the same render state, so the ratio is near 1, and the program's reaching its steps through its
+// own callbacks and GLUT's leaves it within half as much again. CPU time leaves out the time that
+// other processes hold the core; what a busy machine still adds to it is a core shared with a
+// busy sibling thread and caches refilled after each switch, which make the same work cost up to
+// twice the CPU time it cost a moment before. 1.5 × 2 = 3, and 4 leaves a quarter more for the
+// one-in-ten sample of the baseline's events standing for all of them.
+constexpr double slowestRatio = 4;
 
 // The baseline draws one event in this many of each thousand, and its time for them, taken this many
 // times, stands for the thousand's: each event is the same work for it (a step, a request, one frame
@@ -91,21 +102,21 @@ void drawBaselineFrame() {
 // The baseline's time for the events, from one in baselineSampling of them: the model's step, a
 // redisplay request and the frame it gives, each as the program must; false if an event did not give
 // one frame.
-bool timeBaseline(const std::vector<Event>& events, Clock::duration& took) {
+bool timeBaseline(const std::vector<Event>& events, CpuTime& took) {
     drawFramesWith(drawBaselineFrame);
     bool oneFrameEach = true;
-    const auto start = Clock::now();
+    const auto start = cpuTime();
     for (std::size_t i = 0; i < events.size(); i += baselineSampling) {
         baselineValues = model::apply(baselineValues, events[i].key);
         glutPostRedisplay();
         oneFrameEach &= processWindowEvents() == 1;
     }
-    took = (Clock::now() - start) * baselineSampling;
+    took = (cpuTime() - start) * baselineSampling;
     drawFramesWith(nullptr);
     return oneFrameEach;
 }
 
-double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double milliseconds(CpuTime d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // What the run went through, to show that it reached the rules' edges.
 struct Coverage {
@@ -222,7 +233,7 @@ TEST_F(KeyFuzz, EveryEventLeavesTheStateTheKeyRulesPredict) {
     const float lowestEyeZ = model::eyeZFloor + model::ruleFor(model::eyeLoweringKey())->step;
 
     std::vector<Event> chunk;
-    Clock::duration baselineTook{}, programTook{};
+    CpuTime baselineTook{}, programTook{};
     for (int i = 0; i < eventCount; ++i) {
         if (i % chunkEvents == 0) {
             chunk.clear();
@@ -237,13 +248,13 @@ TEST_F(KeyFuzz, EveryEventLeavesTheStateTheKeyRulesPredict) {
         const Event& event = chunk[static_cast<std::size_t>(i % chunkEvents)];
         const model::Key key = event.key;
         coverage.sent[key.special][key.code] = true;
-        auto start = Clock::now();
+        auto start = cpuTime();
         if (key.special) {
             handleSpecialKey(key.code, event.x, event.y);
         } else {
             handleKey(static_cast<unsigned char>(key.code), event.x, event.y);
         }
-        programTook += Clock::now() - start;
+        programTook += cpuTime() - start;
         const model::KeyRule* rule = model::ruleFor(key);
         const model::Values previous = predicted;
         predicted = model::apply(predicted, key);
@@ -261,9 +272,9 @@ TEST_F(KeyFuzz, EveryEventLeavesTheStateTheKeyRulesPredict) {
         const auto before = currentMatrix(GL_MODELVIEW_MATRIX);
         ASSERT_TRUE(cameraAsPredicted(before, placed)) << where;
 
-        start = Clock::now();
+        start = cpuTime();
         const int frames = processWindowEvents();
-        programTook += Clock::now() - start;
+        programTook += cpuTime() - start;
         ASSERT_EQ(frames, 1) << where << ": the key's redraw request gives one frame";
         ASSERT_LE(milliseconds(programTook), slowestRatio * milliseconds(baselineTook))
             << where << ": the program's callbacks and frames for the " << i % chunkEvents + 1

@@ -49,6 +49,8 @@
 #                  a second Debian gate waiting for a first that makes the system says so
 #   wine-killed    the Wine cases' run killed outright: the server directory that Wine left in /tmp
 #                  goes once the run has ended (tests/windows/end_wine.sh --after)
+#   wine-ended     the Wine cases' run ending normally: its last case, end_wine.sh without --after,
+#                  ends the waiter of --after before it returns, and the server directory is gone
 source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
 # The process numbers that the check hands out are its own in a PID namespace of its own.
 if [[ $case == reused-group && -z ${IN_PID_NAMESPACE:-} ]]; then
@@ -350,7 +352,7 @@ case $case in
     expect_end "$started" run
     ((status == 0)) || fail "tools/test failed: $(cat "$work_dir/run.out")"
     output=$(cat "$work_dir/run.out")
-    grep -qx "Running 2 gates at once; their output follows when all have ended." <<<"$output" ||
+    grep -qx "Running 2 gates at once; their output follows when all have ended, and their progress and each failure meanwhile." <<<"$output" ||
       fail "it does not run 2 gates: $output"
     (($(grep -cE '^  (gcc|format) +passed' <<<"$output") == 2)) || fail "the summary does not show each gate once: $output"
     ;;
@@ -442,7 +444,7 @@ FAILED: gcc (1 of 2)"
     STANDIN=pass start one gcc
     expect_end "$started" one
     ((status == 0)) || fail "one passing gate failed: $(cat "$work_dir/one.out")"
-    grep -qx "Running 1 gate; its output follows when it has ended." "$work_dir/one.out" ||
+    grep -qx "Running 1 gate; its output follows when it has ended, and its progress meanwhile." "$work_dir/one.out" ||
       fail "no 'Running 1 gate' line: $(cat "$work_dir/one.out")"
     ;;
   tidy-cache)
@@ -669,6 +671,28 @@ FAILED: gcc (1 of 2)"
     [[ -d $server ]] || fail "the server directory went while the run of the cases lived"
     kill -KILL "$cases_run"
     await test ! -e "$outside" || fail "the killed run's server directory is left: $(find "$outside")"
+    ;;
+  wine-ended)
+    # As wine-killed, but the run's own cleanup comes first, as the Wine cases' last one: once it
+    # has returned, no process of the waiter is left and the server directory is gone, while the
+    # run (a stand-in) still lives.
+    printf '#!/bin/sh\nexit 0\n' >"$work_dir/bin/wineserver"
+    chmod 755 "$work_dir/bin/wineserver"
+    mkdir "$work_dir/prefix"
+    outside=$(mktemp -d /tmp/wine-XXXXXX)
+    server=$outside/$(printf 'server-%x-%x' "0x$(stat -c %D "$work_dir/prefix")" "$(stat -c %i "$work_dir/prefix")")
+    mkdir "$server"
+    sleep 600 &
+    cases_run=$!
+    "$source_dir/tests/windows/end_wine.sh" --after "$cases_run" "$work_dir/prefix" ||
+      fail "end_wine.sh --after failed"
+    await test -s "$work_dir/.end-wine-after" || fail "the waiter did not name itself"
+    waiter=$(cat "$work_dir/.end-wine-after")
+    "$source_dir/tests/windows/end_wine.sh" "$work_dir/prefix" >/dev/null || fail "end_wine.sh failed"
+    left=$(ps -o pid=,args= -g "$waiter" | awk '$2 !~ /^\[.*\]$/' || true)
+    [[ -z $left ]] || fail "the waiter still runs after the cleanup returned: $left"
+    [[ ! -e $outside ]] || fail "the server directory is left: $(find "$outside")"
+    kill -KILL "$cases_run"
     ;;
   debian-no-emulator)
     # arch-test, a stand-in, finds that the machine runs no program of the architecture (as

@@ -8,7 +8,10 @@
 # prefix made afresh since (another inode: a later run's) is left alone. That waiter runs in a
 # session of its own and without the mark of tools/test's run, so that a stop of the run's
 # processes spares it; it looks each second whether PID is there with the start time it had (a
-# number that another process has taken since is not that run).
+# number that another process has taken since is not that run). While it waits it holds a lock
+# on .end-wine-after beside the first prefix, which names it: a later call without --after (the
+# run's own cleanup, as its last case) ends that waiter and waits until it has gone before it does
+# the work itself, so that nothing of a run that ends normally is left running once it returns.
 # Usage: end_wine.sh [--after PID] WINE_PREFIX...
 set -euo pipefail
 
@@ -39,25 +42,55 @@ end_prefix() {
   done
 }
 
+# The file whose lock the waiter of prefixes $@ holds.
+waiter_file() { echo "$(dirname -- "$(readlink -f -- "$1")")/.end-wine-after"; }
+
+# Ends the waiter of an earlier --after call for prefixes $@, if one still waits, and waits until
+# it has gone: it holds the lock as long as it lives, and its process group is its own session's.
+end_waiter() {
+  local file lock waiter=''
+  file=$(waiter_file "$1")
+  [[ -f $file ]] || return 0
+  exec {lock}<"$file"
+  if ! flock -n "$lock"; then
+    for _ in {1..50}; do
+      read -r waiter <"$file" || true
+      [[ -z $waiter ]] || break
+      sleep 0.1
+    done
+    [[ -z $waiter ]] || kill -TERM -- "-$waiter" 2>/dev/null || true
+    flock -w 10 "$lock" || echo "end_wine.sh: the waiter of $file did not end" >&2
+  fi
+  exec {lock}<&-
+  rm -f -- "$file"
+}
+
 if [[ ${1:-} == --after ]]; then
   run=$2
   shift 2
+  (($# > 0)) || exit 0
+  end_waiter "$@"
   pairs=()
   for prefix in "$@"; do
     [[ ! -d $prefix ]] || pairs+=("$(readlink -f -- "$prefix")" "$(server_name "$prefix")")
   done
+  file=$(waiter_file "$1")
+  exec {lock}>"$file"
+  flock "$lock"
   (
     for fd in /proc/$BASHPID/fd/*; do
       fd=${fd##*/}
-      ((fd <= 2)) || eval "exec $fd>&-"
+      ((fd <= 2 || fd == lock)) || eval "exec $fd>&-"
     done
     exec env -u QUORVANE_GATE_RUN setsid bash -c "$(declare -f started_at server_name end_prefix)"'
+      echo "$$" >"$3"
       while [[ -n $2 && $(started_at "$1") == "$2" ]]; do sleep 1; done
-      shift 2
-      while (($# >= 2)); do end_prefix "$1" "$2"; shift 2; done' end_wine "$run" "$(started_at "$run")" "${pairs[@]}"
+      shift 3
+      while (($# >= 2)); do end_prefix "$1" "$2"; shift 2; done' end_wine "$run" "$(started_at "$run")" "$file" "${pairs[@]}"
   ) </dev/null >/dev/null 2>&1 &
   exit 0
 fi
+(($# == 0)) || end_waiter "$@"
 for prefix in "$@"; do
   end_prefix "$prefix"
 done

@@ -40,8 +40,8 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 # windows gate's freeglut sources (one pinned version, the same on every release) are fetched
 # here, outside, by tools/freeglut-for-windows --fetch into $cache/freeglut-sources, each checked
 # against its SHA-256, and handed in read-only; inside, freeglut is built from them with the
-# release's own cross compiler. Inside, tools/test leaves out the tests labelled release-independent
-# (QUORVANE_RELEASE_DEPENDENT_ONLY), whose outcome the machine's own run has already given.
+# release's own cross compiler. Inside, tools/test runs only the tests whose label depends-on:...
+# names the release (QUORVANE_RELEASE_DEPENDENT_ONLY): the machine's own run has given the others.
 inner_gates=(format tidy clang asan windows gcc)
 freeglut_sources=/var/lib/quorvane/freeglut-sources
 # A system of another architecture runs the gcc gate alone (see the top), with every test: the
@@ -55,8 +55,9 @@ install_lists=install_missing_packages
 for list in "${system_lists[@]}"; do install_lists+=" \"\${$list[@]}\""; done
 
 cache_top=${QUORVANE_DEBIAN_CACHE:-/var/cache/quorvane/debian}
+# The inner run says what still runs every 5 s, which the outer run's line of this gate shows.
 environment=(HOME=/root USER=root LOGNAME=root TERM=dumb CI=true QUORVANE_CACHE=/var/cache/quorvane
-  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
+  QUORVANE_PROGRESS_SECONDS=5 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
 [[ ${inner_gates[*]} == gcc ]] || environment+=(QUORVANE_RELEASE_DEPENDENT_ONLY=true)
 [[ " ${inner_gates[*]} " != *" windows "* ]] || environment+=("QUORVANE_FREEGLUT_SOURCES=$freeglut_sources")
 
