@@ -116,6 +116,31 @@ std::vector<std::string> dynamicImports(const std::string& nm, const std::string
     return names;
 }
 
+std::vector<std::string> windowsImports(const std::string& objdump, const std::string& executable) {
+    int status = -1;
+    std::istringstream out(commandOutput({objdump, "-p", executable}, status));
+    std::vector<std::string> names;
+    if (status != 0) {
+        return names;
+    }
+    // A table starts "\tDLL Name: OPENGL32.dll", then its heading "\tvma:  Hint/Ord ...", then one
+    // import a line, "\tf6c8\t   12  glBegin" (vma, hint, name); a blank line ends it. A line of
+    // any other form in a table (an import by ordinal) is kept whole, so that it is reported too.
+    static const std::regex entry(R"(^\t[0-9a-f]+\t +[0-9]+ +(\S+)$)");
+    std::string dll;
+    for (std::string line; std::getline(out, line);) {
+        std::smatch m;
+        if (line.rfind("\tDLL Name: ", 0) == 0) {
+            dll = line.substr(11);
+        } else if (line.empty()) {
+            dll.clear();
+        } else if (!dll.empty() && line.rfind("\tvma:", 0) != 0) {
+            names.push_back(dll + "!" + (std::regex_match(line, m, entry) ? m[1].str() : line));
+        }
+    }
+    return names;
+}
+
 std::string commandOutput(const std::vector<std::string>& command, int& status) {
     status = -1;
     int pipeEnds[2];

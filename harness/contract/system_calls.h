@@ -1,5 +1,5 @@
-// What strace recorded of a run (`strace -f -ff -o PREFIX`, one file a process) and what the
-// executable imports (`nm -D --undefined-only`), read as the contract tests check them. Limit:
+// What strace recorded of a run (`strace -f -ff -o PREFIX`, one file a process) and what an
+// executable imports (`nm -D --undefined-only`; a Windows one's, `objdump -p`), read as the contract tests check them. Limit:
 // strace's text is read as Debian's strace 6 writes it, one call a line.
 #pragma once
 
@@ -23,6 +23,10 @@ std::size_t recordedCallCount(const std::string& tracePrefix);
 
 // The names an executable imports from shared libraries, without their versions ("getenv").
 std::vector<std::string> dynamicImports(const std::string& nm, const std::string& executable);
+
+// The names a Windows executable imports, from the import tables that a MinGW `objdump -p` prints,
+// each as "DLL!name" ("OPENGL32.dll!glBegin"); by ordinal alone, as "DLL!#N".
+std::vector<std::string> windowsImports(const std::string& objdump, const std::string& executable);
 
 // Runs a command (no shell: each word as it is) and returns what it wrote to standard output;
 // `status` gets its exit status, -1 when it did not exit.

@@ -1,19 +1,18 @@
 // What the program must never do over a whole session of every key with every modifier: print,
-// write or create a file or directory (in its HOME, its working folder or anywhere), connect to
-// anything but its X server, or read the environment itself.
+// write or create a file or directory (in its HOME, its working folder or anywhere), or connect to
+// anything but its X server. That its executable calls no environment, file or socket function of
+// its own, imports_test.cpp holds by construction.
 //
 // The libraries the program runs on are left aside where the work is theirs: the dynamic loader,
 // Mesa and Xlib open files to read them (libraries, Mesa's drirc and /sys files, ~/.Xauthority),
 // which writes nothing; Xlib's connection to the X server is the program's one connection; GLUT,
-// Xlib and Mesa read their own environment variables (DISPLAY, Mesa's settings), so the check of
-// the environment looks at the executable's own imports alone. Mesa's shader cache, which would
+// Xlib and Mesa read their own environment variables (DISPLAY, Mesa's settings). Mesa's shader cache, which would
 // write under HOME, is switched off (MESA_SHADER_CACHE_DISABLE=true): it is Mesa's, not the
 // program's, and a user who keeps it gets Mesa's files, not the program's.
 // Limit: where strace cannot trace a process at all (qemu-user, which does not emulate ptrace), the
 // session's case skips, saying so.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -101,19 +100,5 @@ TEST(SideEffects, EveryKeyWithEveryModifierPrintsWritesAndConnectsNothing) {
     EXPECT_EQ(joined(directoryEntries(work.path)), "") << "left in the working folder";
     ASSERT_GT(recordedCallCount(tracePrefix), 0u) << "strace recorded nothing";
     EXPECT_EQ(joined(forbiddenCalls(tracePrefix, viewer.server.name)), "");
-}
-
-TEST(SideEffects, TheExecutableImportsNoWayToReadTheEnvironment) {
-    const std::vector<std::string> imports = dynamicImports(build_paths::nm, build_paths::viewerProgram);
-    ASSERT_TRUE(std::count(imports.begin(), imports.end(), "glutInit") == 1) << "nm read no imports";
-    std::vector<std::string> forbidden = {"getenv", "secure_getenv", "environ", "__environ", "_environ"};
-    // The sanitizers' runtime, linked into a sanitizer build's executable, imports dlsym for its
-    // own interceptors; elsewhere the executable is the program's code alone.
-    if (std::count(imports.begin(), imports.end(), "__asan_init") == 0) {
-        forbidden.insert(forbidden.end(), {"dlsym", "dlvsym", "dlopen"});
-    }
-    for (const std::string& name : forbidden) {
-        EXPECT_EQ(std::count(imports.begin(), imports.end(), name), 0) << "the program imports " << name;
-    }
 }
 }  // namespace
