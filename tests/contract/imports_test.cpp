@@ -26,7 +26,8 @@ bool among(const std::vector<std::string>& names, const std::string& name) {
 // whose one function loads and stores differently, imports others of them. A sanitizer build is
 // known by its baseline's importing the runtime's start.
 bool instrumentationCall(const std::vector<std::string>& baseline, const std::string& name) {
-    return among(baseline, "__asan_init") && (name.rfind("__asan_", 0) == 0 || name.rfind("__ubsan_", 0) == 0);
+    return among(baseline, "__asan_init") &&
+           (name.rfind("__asan_", 0) == 0 || name.rfind("__ubsan_", 0) == 0);
 }
 
 TEST(Imports, TheExecutableImportsOnlyItsInterfacesCallsAndTheToolchainsOwn) {
@@ -55,7 +56,8 @@ TEST(Imports, TheExecutableImportsEveryGlutGlAndGluCallItsInterfaceNames) {
         if ((exitOnly && !exitTaking) || (plainOrExitTaking && exitTaking)) {
             continue;
         }
-        EXPECT_TRUE(among(program, name)) << "the program does not import " << name << " (" << call.role << ")";
+        EXPECT_TRUE(among(program, name))
+            << "the program does not import " << name << " (" << call.role << ")";
     }
 }
 }  // namespace
