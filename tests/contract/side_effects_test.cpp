@@ -6,10 +6,11 @@
 // The libraries the program runs on are left aside where the work is theirs: the dynamic loader,
 // Mesa and Xlib open files to read them (libraries, Mesa's drirc and /sys files, ~/.Xauthority),
 // which writes nothing; Xlib's connection to the X server is the program's one connection; GLUT,
-// Xlib and Mesa read their own environment variables (DISPLAY, Mesa's settings). Mesa's shader cache, which
-// would write under HOME, is switched off (MESA_SHADER_CACHE_DISABLE=true): it is Mesa's, not the program's,
-// and a user who keeps it gets Mesa's files, not the program's. Limit: where strace cannot trace a process at
-// all (qemu-user, which does not emulate ptrace), the session's case skips, saying so.
+// Xlib and Mesa read their own environment variables (DISPLAY, Mesa's settings). Mesa's shader
+// cache, which would write under HOME, is switched off (MESA_SHADER_CACHE_DISABLE=true): it is
+// Mesa's, not the program's, and a user who keeps it gets Mesa's files, not the program's.
+// Limit: where strace cannot trace a process at all (qemu-user, which does not emulate ptrace), the
+// session's case skips, saying so.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
