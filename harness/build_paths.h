@@ -28,6 +28,8 @@ extern const char* const env;
 // (cmake/ImportBaseline.cmake); the Windows one's, beside the Windows zip.
 extern const char* const importBaseline;
 extern const char* const windowsImportBaseline;
+// libfaketime, which the time cases preload into the program.
+extern const char* const faketimeLibrary;
 
 // The benchmark's other programs, and the benchmark as its test runs it.
 extern const char* const baselineClearProgram;
