@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +90,32 @@ std::vector<std::string> forbiddenCalls(const std::string& tracePrefix, const st
         }
     }
     return found;
+}
+
+namespace {
+// "23440: connect(5<socket:[1066531]>, ...) = -1 ENOENT" as "connect(<socket:[]>, ...) = -1 ENOENT".
+std::string withoutNumbersOfTheRun(const std::string& call) {
+    static const std::regex descriptor(R"(\b[0-9]+<)"), inode(R"(\[[0-9]+\])");
+    const std::size_t colon = call.find(": ");
+    const std::string text = colon == std::string::npos ? call : call.substr(colon + 2);
+    return std::regex_replace(std::regex_replace(text, descriptor, "<"), inode, "[]");
+}
+}  // namespace
+
+std::vector<std::string> callsNotAmong(const std::vector<std::string>& calls,
+                                       const std::vector<std::string>& others) {
+    std::vector<std::string> othersText;
+    for (const std::string& other : others) {
+        othersText.push_back(withoutNumbersOfTheRun(other));
+    }
+    std::vector<std::string> left;
+    for (const std::string& call : calls) {
+        if (std::find(othersText.begin(), othersText.end(), withoutNumbersOfTheRun(call)) ==
+            othersText.end()) {
+            left.push_back(call);
+        }
+    }
+    return left;
 }
 
 std::size_t recordedCallCount(const std::string& tracePrefix) {

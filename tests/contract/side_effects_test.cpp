@@ -21,6 +21,7 @@
 #include "harness/contract/outside_x.h"
 #include "harness/contract/system_calls.h"
 #include "harness/driver/driver.h"
+#include "harness/model/viewer_model.h"
 
 namespace {
 std::string joined(const std::vector<std::string>& lines) {
@@ -47,22 +48,20 @@ struct Scratch {
     std::string path;
 };
 
-TEST(SideEffects, EveryKeyWithEveryModifierPrintsWritesAndConnectsNothing) {
-    int probe = 0;
-    if (!straceCanTrace(probe)) {
-        // A strace that could not be started (127) or that a signal ended (-1) did not say that it
-        // cannot trace: that is a fault, not a system without ptrace.
-        ASSERT_TRUE(probe > 0 && probe != 127)
-            << build_paths::strace << " did not run (status " << probe << ")";
-        GTEST_SKIP() << "strace cannot trace a process on this system (`strace -o /dev/null env true` "
-                     << "ended with status " << probe << "; qemu-user, for one, does not emulate ptrace), "
-                     << "so the program's system calls cannot be read";
-    }
-    const Scratch home("home"), work("work"), traces("strace");
-    ASSERT_FALSE(home.path.empty() || work.path.empty() || traces.path.empty());
-    const std::string tracePrefix = traces.path + "/calls";
+// The title of the reference drawing's window.
+constexpr const char* referenceTitle = "Quorvane Reference";
 
+// A session of every key with every modifier, traced, of the viewer ("") or of the reference drawing,
+// which draws the same frames through the same GLUT and GL driver: `forbidden` gets the recorded
+// calls that break the rule. What the reference does too is the driver's or GLUT's, not the
+// viewer's: the viewer's executable imports none of the calls recorded (imports_test.cpp).
+void traceSession(const std::string& program, const std::string& windowName, const Scratch& home,
+                  const Scratch& work, const std::string& tracePrefix, std::vector<std::string>& forbidden) {
     ViewerOptions options;
+    if (!program.empty()) {
+        options.program = program;  // else the viewer the driver runs
+    }
+    options.windowTitle = windowName;
     // The working folder is an empty one of its own (env --chdir), and every process gets a file
     // of strace's (-ff) with the calls of recordedCalls, each descriptor with what it names (-y);
     // seccomp-bpf lets the others run untraced.
@@ -89,7 +88,7 @@ TEST(SideEffects, EveryKeyWithEveryModifierPrintsWritesAndConnectsNothing) {
     const std::size_t presses = typeEveryKeyWithEveryModifier(viewer);
     ASSERT_GT(presses, 0u) << viewer.waitFailure << "\n" << capturedStderr(viewer);
     EXPECT_EQ(title.changes(), 0) << "the title was set again";
-    EXPECT_EQ(windowTitle(viewer), model::windowTitle);
+    EXPECT_EQ(windowTitle(viewer), windowName);
     ASSERT_TRUE(closeWindow(viewer));
     const ExitStatus status = waitForExit(viewer);
     EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
@@ -99,6 +98,28 @@ TEST(SideEffects, EveryKeyWithEveryModifierPrintsWritesAndConnectsNothing) {
     EXPECT_EQ(joined(directoryEntries(home.path)), "") << "left in HOME";
     EXPECT_EQ(joined(directoryEntries(work.path)), "") << "left in the working folder";
     ASSERT_GT(recordedCallCount(tracePrefix), 0u) << "strace recorded nothing";
-    EXPECT_EQ(joined(forbiddenCalls(tracePrefix, viewer.server.name)), "");
+    forbidden = forbiddenCalls(tracePrefix, viewer.server.name);
+}
+
+TEST(SideEffects, EveryKeyWithEveryModifierPrintsWritesAndConnectsNothing) {
+    int probe = 0;
+    if (!straceCanTrace(probe)) {
+        // A strace that could not be started (127) or that a signal ended (-1) did not say that it
+        // cannot trace: that is a fault, not a system without ptrace.
+        ASSERT_TRUE(probe > 0 && probe != 127)
+            << build_paths::strace << " did not run (status " << probe << ")";
+        GTEST_SKIP() << "strace cannot trace a process on this system (`strace -o /dev/null env true` "
+                     << "ended with status " << probe << "; qemu-user, for one, does not emulate ptrace), "
+                     << "so the program's system calls cannot be read";
+    }
+    const Scratch home("home"), work("work"), traces("strace"), referenceHome("home"), referenceWork("work");
+    ASSERT_FALSE(home.path.empty() || work.path.empty() || traces.path.empty() ||
+                 referenceHome.path.empty() || referenceWork.path.empty());
+    std::vector<std::string> programs, references;
+    ASSERT_NO_FATAL_FAILURE(traceSession(build_paths::referenceProgram, referenceTitle, referenceHome,
+                                         referenceWork, traces.path + "/reference", references));
+    ASSERT_NO_FATAL_FAILURE(
+        traceSession("", model::windowTitle, home, work, traces.path + "/calls", programs));
+    EXPECT_EQ(joined(callsNotAmong(programs, references)), "");
 }
 }  // namespace
