@@ -150,10 +150,12 @@ std::vector<std::string> windowsImports(const std::string& objdump, const std::s
     if (status != 0) {
         return names;
     }
-    // A table starts "\tDLL Name: OPENGL32.dll", then its heading "\tvma:  Hint/Ord ...", then one
-    // import a line, "\tf6c8\t   12  glBegin" (vma, hint, name); a blank line ends it. A line of
-    // any other form in a table (an import by ordinal) is kept whole, so that it is reported too.
-    static const std::regex entry(R"(^\t[0-9a-f]+\t +[0-9]+ +(\S+)$)");
+    // A table starts "\tDLL Name: OPENGL32.dll", then its heading "\tvma: ...", then one import a
+    // line: the vma, the hint and the name ("\tf6c8\t   12  glBegin", binutils 2.40), or the vma,
+    // the ordinal (<none> for an import by name), the hint and the name ("\t0000f6c8  <none>  000c
+    // glBegin", binutils 2.44); a blank line ends it. A line of any other form in a table (an import
+    // by ordinal) is kept whole, so that it is reported too.
+    static const std::regex entry(R"(^\t[0-9a-fA-F]+\s+(?:<none>\s+)?[0-9a-fA-F]+\s+(\S+)$)");
     std::string dll;
     for (std::string line; std::getline(out, line);) {
         std::smatch m;

@@ -115,8 +115,11 @@ struct WaitAnHour : Action {
 // out so that a failure can say how to replay it).
 class EverySequence : public Explorer {
 public:
+    // The names RapidCheck's ExecFixture calls.
+    // NOLINTNEXTLINE(readability-identifier-naming)
     void rapidCheck_fixtureSetUp() { SetUp(); }
     void TestBody() override {}
+    // NOLINTNEXTLINE(readability-identifier-naming)
     void rapidCheck_fixtureTearDown() { TearDown(); }
     void operator()() {
         rc::state::check(Shown{}, *this,
