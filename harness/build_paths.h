@@ -20,11 +20,17 @@ extern const char* const metainfo;
 extern const char* const valgrind;
 extern const char* const valgrindSuppressions;
 
-// The contract tests' tools: Debian's strace and apitrace, binutils' nm, coreutils' env.
+// The contract tests' tools: Debian's strace and apitrace, binutils' nm, coreutils' env; MinGW's objdump.
 extern const char* const strace;
 extern const char* const apitrace;
 extern const char* const nm;
 extern const char* const env;
+// The program of the toolchain's start-up and runtime alone, built as the viewer is
+// (cmake/ImportBaseline.cmake); the Windows one's, beside the Windows zip.
+extern const char* const importBaseline;
+extern const char* const windowsImportBaseline;
+// libfaketime, which the time cases preload into the program.
+extern const char* const faketimeLibrary;
 
 // The benchmark's other programs, and the benchmark as its test runs it.
 extern const char* const baselineClearProgram;
@@ -37,4 +43,5 @@ extern const char* const windowsProgram;
 extern const char* const winePrefix;
 extern const char* const winePrefix144Dpi;
 extern const char* const winePrefixFailingStart;
+extern const char* const mingwObjdump;
 }  // namespace build_paths

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -83,7 +84,7 @@ std::vector<KeyCode> spareKeycodes(Display* d) {
 }
 
 // A modifier as a person uses it: held (Shift, Control, Alt) or locked by one press (the locks).
-struct Modifier {
+struct ModifierKey {
     KeyCode code;
     bool lock;
 };
@@ -93,8 +94,8 @@ void key(Display* d, KeyCode code) {
     XTestFakeKeyEvent(d, code, False, CurrentTime);
 }
 
-void setModifiers(Display* d, const std::vector<Modifier>& modifiers, bool on) {
-    for (const Modifier& m : modifiers) {
+void setModifiers(Display* d, const std::vector<ModifierKey>& modifiers, bool on) {
+    for (const ModifierKey& m : modifiers) {
         if (m.lock) {
             key(d, m.code);
         } else {
@@ -107,7 +108,14 @@ void setModifiers(Display* d, const std::vector<Modifier>& modifiers, bool on) {
 bool settle(Viewer& viewer) { return pressKeys(viewer, {XK_F1}) && waitUntilDrawn(viewer); }
 }  // namespace
 
-std::size_t typeEveryKeyWithEveryModifier(Viewer& viewer) {
+namespace {
+// Types the keys in rounds of the keymap's keycodes (the keys the keymap lacks remapped onto the
+// spare ones), each round under each combination of `all` that `wanted` takes (bit i for all[i]),
+// then lets the program take them all and calls `afterRound` with the combination and the keys'
+// unmodified keysyms in the order typed; stops when it returns false. Without `afterRound`, the
+// program takes a round's keys once, after all its combinations.
+std::size_t typeRounds(Viewer& viewer, const std::vector<unsigned>& combinations,
+                       const std::function<bool(unsigned, const std::vector<KeySym>&)>& afterRound) {
     const OwnConnection connection = openOwnConnection(viewer);
     Display* d = connection.get();
     int event = 0, error = 0, major = 0, minor = 0;
@@ -115,7 +123,7 @@ std::size_t typeEveryKeyWithEveryModifier(Viewer& viewer) {
         viewer.waitFailure = "no X connection with XTest";
         return 0;
     }
-    std::vector<Modifier> all;
+    std::vector<ModifierKey> all;
     for (const KeySym m : {KeySym{XK_Shift_L}, KeySym{XK_Control_L}, KeySym{XK_Alt_L}, KeySym{XK_Caps_Lock},
                            KeySym{XK_Num_Lock}}) {
         const KeyCode code = XKeysymToKeycode(d, m);
@@ -125,11 +133,6 @@ std::size_t typeEveryKeyWithEveryModifier(Viewer& viewer) {
         }
         all.push_back({code, m == XK_Caps_Lock || m == XK_Num_Lock});
     }
-    std::vector<std::vector<Modifier>> combinations = {{}};
-    for (const Modifier& m : all) {
-        combinations.push_back({m});
-    }
-    combinations.push_back(all);
 
     // The keycodes the keymap has for the keys, then the rest in rounds of the spare keycodes.
     std::set<KeyCode> mapped;
@@ -149,9 +152,15 @@ std::size_t typeEveryKeyWithEveryModifier(Viewer& viewer) {
         return 0;
     }
     std::vector<std::vector<KeyCode>> rounds = {{mapped.begin(), mapped.end()}};
+    std::vector<std::vector<KeySym>> roundKeysyms(1);
+    for (const KeyCode code : mapped) {
+        roundKeysyms[0].push_back(XkbKeycodeToKeysym(d, code, 0, 0));
+    }
     for (std::size_t first = 0; first < missing.size(); first += spare.size()) {
         const std::size_t count = std::min(spare.size(), missing.size() - first);
         rounds.emplace_back(spare.begin(), spare.begin() + static_cast<std::ptrdiff_t>(count));
+        const auto from = missing.begin() + static_cast<std::ptrdiff_t>(first);
+        roundKeysyms.emplace_back(from, from + static_cast<std::ptrdiff_t>(count));
     }
     std::size_t presses = 0;
     for (std::size_t r = 0; r < rounds.size(); ++r) {
@@ -159,22 +168,52 @@ std::size_t typeEveryKeyWithEveryModifier(Viewer& viewer) {
             KeySym sym = missing[(r - 1) * spare.size() + i];
             XChangeKeyboardMapping(d, rounds[r][i], 1, &sym, 1);
         }
-        for (const std::vector<Modifier>& held : combinations) {
+        for (const unsigned combination : combinations) {
+            std::vector<ModifierKey> held;
+            for (std::size_t m = 0; m < all.size(); ++m) {
+                if ((combination >> m & 1U) != 0) {
+                    held.push_back(all[m]);
+                }
+            }
             setModifiers(d, held, true);
-            for (const KeyCode code : rounds[r]) {
+            std::vector<KeySym> typed;
+            for (std::size_t i = 0; i < rounds[r].size(); ++i) {
+                const KeyCode code = rounds[r][i];
                 // A modifier's own key, pressed and released, would let go of it for the keys after.
                 if (std::none_of(held.begin(), held.end(),
-                                 [&](const Modifier& m) { return m.code == code; })) {
+                                 [&](const ModifierKey& m) { return m.code == code; })) {
                     key(d, code);
+                    typed.push_back(roundKeysyms[r][i]);
                     ++presses;
                 }
             }
             setModifiers(d, held, false);
+            if (afterRound) {
+                XSync(d, False);
+                if (!settle(viewer) || !afterRound(combination, typed)) {
+                    return 0;
+                }
+            }
         }
         XSync(d, False);
-        if (!settle(viewer)) {
+        if (!afterRound && !settle(viewer)) {
             return 0;
         }
     }
     return presses;
+}
+}  // namespace
+
+std::size_t typeEveryKeyWithEveryModifier(Viewer& viewer) {
+    // None, each alone, all five.
+    return typeRounds(viewer, {0, 1, 2, 4, 8, 16, 31}, {});
+}
+
+std::size_t typeEveryKeyUnderEveryCombination(
+    Viewer& viewer, const std::function<bool(unsigned, const std::vector<KeySym>&)>& afterRound) {
+    std::vector<unsigned> combinations;
+    for (unsigned c = 0; c < 32; ++c) {
+        combinations.push_back(c);
+    }
+    return typeRounds(viewer, combinations, afterRound);
 }

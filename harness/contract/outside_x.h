@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <X11/Xlib.h>
 
@@ -36,3 +38,12 @@ struct TitleWatch {
 // 0 with viewer.waitFailure set. Waits until the program has drawn after each remapping's keys, so
 // that no key is read with the next remapping.
 std::size_t typeEveryKeyWithEveryModifier(Viewer& viewer);
+
+// The same keys under each of the 32 combinations of Shift, Control and Alt held and Caps Lock and
+// Num Lock on (bit 0 Shift, 1 Control, 2 Alt, 3 Caps Lock, 4 Num Lock, as glut_keys.h's Modifier),
+// each round of keys under each combination followed by `afterRound` with the combination and the
+// keys' unmodified keysyms in the order typed, once the program has drawn after them; it stops the
+// session by returning false. Returns the number of presses, or 0 (with viewer.waitFailure set, or
+// after a false).
+std::size_t typeEveryKeyUnderEveryCombination(
+    Viewer& viewer, const std::function<bool(unsigned, const std::vector<KeySym>&)>& afterRound);

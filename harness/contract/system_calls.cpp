@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,32 @@ std::vector<std::string> forbiddenCalls(const std::string& tracePrefix, const st
     return found;
 }
 
+namespace {
+// "23440: connect(5<socket:[1066531]>, ...) = -1 ENOENT" as "connect(<socket:[]>, ...) = -1 ENOENT".
+std::string withoutNumbersOfTheRun(const std::string& call) {
+    static const std::regex descriptor(R"(\b[0-9]+<)"), inode(R"(\[[0-9]+\])");
+    const std::size_t colon = call.find(": ");
+    const std::string text = colon == std::string::npos ? call : call.substr(colon + 2);
+    return std::regex_replace(std::regex_replace(text, descriptor, "<"), inode, "[]");
+}
+}  // namespace
+
+std::vector<std::string> callsNotAmong(const std::vector<std::string>& calls,
+                                       const std::vector<std::string>& others) {
+    std::vector<std::string> othersText;
+    for (const std::string& other : others) {
+        othersText.push_back(withoutNumbersOfTheRun(other));
+    }
+    std::vector<std::string> left;
+    for (const std::string& call : calls) {
+        if (std::find(othersText.begin(), othersText.end(), withoutNumbersOfTheRun(call)) ==
+            othersText.end()) {
+            left.push_back(call);
+        }
+    }
+    return left;
+}
+
 std::size_t recordedCallCount(const std::string& tracePrefix) {
     std::size_t count = 0;
     for (const std::string& file : traceFiles(tracePrefix)) {
@@ -112,6 +139,33 @@ std::vector<std::string> dynamicImports(const std::string& nm, const std::string
     // Each line: "                 U getenv@GLIBC_2.2.5" (weak ones "w").
     for (std::string kind, symbol; out >> kind >> symbol;) {
         names.push_back(symbol.substr(0, symbol.find('@')));
+    }
+    return names;
+}
+
+std::vector<std::string> windowsImports(const std::string& objdump, const std::string& executable) {
+    int status = -1;
+    std::istringstream out(commandOutput({objdump, "-p", executable}, status));
+    std::vector<std::string> names;
+    if (status != 0) {
+        return names;
+    }
+    // A table starts "\tDLL Name: OPENGL32.dll", then its heading "\tvma: ...", then one import a
+    // line: the vma, the hint and the name ("\tf6c8\t   12  glBegin", binutils 2.40), or the vma,
+    // the ordinal (<none> for an import by name), the hint and the name ("\t0000f6c8  <none>  000c
+    // glBegin", binutils 2.44); a blank line ends it. A line of any other form in a table (an import
+    // by ordinal) is kept whole, so that it is reported too.
+    static const std::regex entry(R"(^\t[0-9a-fA-F]+\s+(?:<none>\s+)?[0-9a-fA-F]+\s+(\S+)$)");
+    std::string dll;
+    for (std::string line; std::getline(out, line);) {
+        std::smatch m;
+        if (line.rfind("\tDLL Name: ", 0) == 0) {
+            dll = line.substr(11);
+        } else if (line.empty()) {
+            dll.clear();
+        } else if (!dll.empty() && line.rfind("\tvma:", 0) != 0) {
+            names.push_back(dll + "!" + (std::regex_match(line, m, entry) ? m[1].str() : line));
+        }
     }
     return names;
 }

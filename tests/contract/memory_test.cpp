@@ -1,5 +1,6 @@
 // Nothing grows with use: the program's memory after a flood of 100,000 keys against the same
-// program after its first 1,000.
+// program after its first 1,000, beside the same of the reference drawing on the same GL driver,
+// whose growth is the driver's own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include <vector>
 
+#include "harness/build_paths.h"
 #include "harness/contract/process_memory.h"
 #include "harness/driver/driver.h"
 #include "harness/model/viewer_model.h"
@@ -66,35 +68,60 @@ bool typeInStoppedBatches(Viewer& viewer, std::size_t first, std::size_t count) 
     return true;
 }
 
-TEST(Memory, AFloodOfKeysKeepsTheMemoryOfTheFirstThousand) {
+// The program's memory after its first thousand keys and after the flood.
+struct Flood {
+    ProcessMemory warm, flooded;
+    long heapSize() const { return flooded.heapSizeKiB - warm.heapSizeKiB; }
+    long heapResident() const { return flooded.heapResidentKiB - warm.heapResidentKiB; }
+    long resident() const { return flooded.residentKiB - warm.residentKiB; }
+    std::string text() const {
+        return "after " + std::to_string(warmKeys) + " keys: " + describe(warm) + "; after " +
+               std::to_string(floodKeys) + " keys: " + describe(flooded);
+    }
+};
+
+// A flood for the viewer (an empty `program`) or the reference drawing, on a fresh X server.
+void flood(const std::string& program, const std::string& title, Flood& memory) {
     // A batch's first frame follows all of it, so the driver's quiet time after it need not be
     // long (0.15 s a batch would be most of the case's time).
     ViewerOptions options;
     options.quietSeconds = 0.02;
+    if (!program.empty()) {
+        options.program = program;
+    }
+    options.windowTitle = title;
     Viewer viewer(options);
     ASSERT_TRUE(viewer.ok()) << viewer.failure;
     ASSERT_TRUE(typeInStoppedBatches(viewer, 0, warmKeys)) << viewer.waitFailure;
-    const ProcessMemory warm = processMemory(viewer.pid);
-    ASSERT_TRUE(warm.read);
-
+    memory.warm = processMemory(viewer.pid);
+    ASSERT_TRUE(memory.warm.read);
     ASSERT_TRUE(typeInStoppedBatches(viewer, warmKeys, floodKeys - warmKeys)) << viewer.waitFailure;
-    const ProcessMemory flooded = processMemory(viewer.pid);
-    ASSERT_TRUE(flooded.read);
+    memory.flooded = processMemory(viewer.pid);
+    ASSERT_TRUE(memory.flooded.read);
+}
 
-    // The bound. A key that keeps anything keeps at least glibc's least block, 32 bytes (16 on a
-    // 32-bit system), so over the flood's 99,000 keys after the first thousand the heap and both
-    // resident figures grow by at least 99,000 × 16 bytes, some 1.5 MiB; half of that, about 770 KiB,
-    // fails any memory kept for every key, on either word size. What the allocator and the GL driver
-    // may add without anything being kept is far less but not fixed: glibc grows an arena by the
-    // request and its 128 KiB top pad (mallopt(3)), and raises its mmap threshold as mapped blocks
-    // are freed, which moves later requests of the GL driver into the heap; under softpipe that has
-    // been one or two such growths (132 to 264 KiB), which a bound of one growth failed by a page.
+// The viewer grows over the flood by no more than the reference drawing does, the same keys in the
+// same batches on the same GL driver, plus the bound. The reference draws the same frames through
+// the same GLUT and driver and keeps nothing a key, so its growth is what the driver and the
+// allocator add by themselves: none under llvmpipe and softpipe but glibc's arena growths, some
+// 790 KiB under zink.
+// The bound. A key that keeps anything keeps at least glibc's least block, 32 bytes (16 on a 32-bit
+// system), so over the flood's 99,000 keys after the first thousand the heap and both resident
+// figures grow by at least 99,000 × 16 bytes, some 1.5 MiB, more than the reference's; half of that,
+// about 770 KiB, fails any memory kept for every key, on either word size. What the allocator may
+// add beyond the reference's in one run is far less but not fixed: glibc grows an arena by the
+// request and its 128 KiB top pad (mallopt(3)), and raises its mmap threshold as mapped blocks are
+// freed, which moves later requests of the GL driver into the heap; under softpipe that has been
+// one or two such growths (132 to 264 KiB) in one run and none in the other.
+TEST(Memory, AFloodOfKeysGrowsTheProgramNoMoreThanTheReferenceDrawing) {
+    Flood program, reference;
+    ASSERT_NO_FATAL_FAILURE(flood(build_paths::referenceProgram, "Quorvane Reference", reference));
+    ASSERT_NO_FATAL_FAILURE(flood("", model::windowTitle, program));
     constexpr std::size_t leastBlockBytes = 16;
     const long boundKiB = static_cast<long>((floodKeys - warmKeys) * leastBlockBytes / 1024 / 2);
-    const std::string both = "after " + std::to_string(warmKeys) + " keys: " + describe(warm) + "\nafter " +
-                             std::to_string(floodKeys) + " keys: " + describe(flooded);
-    EXPECT_LE(flooded.heapSizeKiB - warm.heapSizeKiB, boundKiB) << both;
-    EXPECT_LE(flooded.heapResidentKiB - warm.heapResidentKiB, boundKiB) << both;
-    EXPECT_LE(flooded.residentKiB - warm.residentKiB, boundKiB) << both;
+    const std::string both = "the viewer " + program.text() + "\nthe reference drawing " + reference.text();
+    EXPECT_LE(program.heapSize() - reference.heapSize(), boundKiB) << both;
+    EXPECT_LE(program.heapResident() - reference.heapResident(), boundKiB) << both;
+    EXPECT_LE(program.resident() - reference.resident(), boundKiB) << both;
 }
 }  // namespace

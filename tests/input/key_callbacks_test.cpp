@@ -1,8 +1,10 @@
-// The keyboard callbacks in a real GL context: redraw requests, camera rebuilds and matrix mode.
+// The keyboard callbacks in a real GL context: redraw requests, camera rebuilds and matrix mode,
+// for every key and every key followed by each bound key.
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "harness/model/viewer_model.h"
 #include "harness/unit/gl_window.h"
@@ -120,5 +122,49 @@ TEST_F(KeyCallbacks, RefusedStepTowardsTheOriginStillRebuildsTheCamera) {
     handleKey(static_cast<unsigned char>(model::eyeLoweringKey().code), 0, 0);
     EXPECT_EQ(viewerState().eyeZ, belowTheFloor.eyeZ);
     EXPECT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX), model::viewFor(belowTheFloor)));
+}
+// Gives the key to the program's callback for it, as GLUT does, with a mouse position of its own.
+void callbackFor(model::Key key, int x, int y) {
+    if (key.special) {
+        handleSpecialKey(key.code, x, y);
+    } else {
+        handleKey(static_cast<unsigned char>(key.code), x, y);
+    }
+}
+
+// Every key GLUT can hand the program (each of the 256 characters and 256 special codes), then
+// each key the model binds, from a state away from the start: after each the state is the model's
+// after both, each asked for exactly one redraw, and the modelview holds the camera of the last key
+// that placed it (or the matrix from before both), so a key that only sets something up for the
+// next is seen. The modifiers are none of the program's: it imports no way to ask GLUT for them
+// (tests/contract/imports_test.cpp), so the key GLUT reports is all that a modifier changes.
+TEST_F(KeyCallbacks, EveryKeyThenEachBoundKeyDoesWhatTheModelDoes) {
+    const model::Values start{0.5f, 0.25f, -1, 12, 34, 56, 0.6f, -0.8f, -2};
+    int pair = 0;
+    for (const model::Key first : model::everyKey()) {
+        for (const model::KeyRule& second : model::keyRules) {
+            ++pair;
+            viewerState() = stateOf(start);
+            loadSentinelModelview();
+            const int before = redisplaysRequested;
+            callbackFor(first, pair % 1201 - 300, pair % 907 - 200);
+            callbackFor(second.key, -pair, pair);
+            const model::Values afterFirst = model::apply(start, first);
+            const model::Values afterBoth = model::apply(afterFirst, second.key);
+            const std::string which = model::describe(first) + " then " + model::describe(second.key);
+            ASSERT_TRUE(stateIs(afterBoth)) << which;
+            ASSERT_EQ(redisplaysRequested - before, 2) << which;
+            if (second.placesCamera) {
+                ASSERT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX), model::viewFor(afterBoth)))
+                    << which;
+            } else if (model::placesCamera(first)) {
+                ASSERT_TRUE(matrixNear(currentMatrix(GL_MODELVIEW_MATRIX), model::viewFor(afterFirst)))
+                    << which;
+            } else {
+                ASSERT_TRUE(modelviewIsSentinel()) << which << " replaced the modelview";
+            }
+        }
+    }
+    EXPECT_TRUE(modelviewCurrentWithoutError());
 }
 }  // namespace

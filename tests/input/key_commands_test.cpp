@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 #include "harness/model/viewer_model.h"
 #include "harness/unit/state_check.h"
@@ -35,6 +37,41 @@ TEST(Keys, EachMovesOnlyItsFieldByItsStep) {
     }
 }
 
+// States beyond what presses reach in reasonable time, set directly: every field at each of these,
+// and every key, bound or not, from each; the program's state is the model's after the key.
+TEST(Keys, EveryKeyFromStatesUpToTheLargestFloatsDoesWhatTheModelDoes) {
+    const float extremes[] = {FLT_MAX,
+                              -FLT_MAX,
+                              std::nextafter(FLT_MAX, 0.0f),
+                              1e30f,
+                              -1e30f,
+                              16777216.0f,
+                              -16777216.0f,
+                              std::nextafter(16777216.0f, 0.0f),
+                              2147483648.0f,
+                              -2147483648.0f,
+                              4194304.0f,
+                              -4194304.0f,
+                              FLT_MIN,
+                              -FLT_MIN,
+                              std::numeric_limits<float>::denorm_min(),
+                              -0.0f,
+                              model::eyeZFloor,
+                              std::nextafter(model::eyeZFloor, 0.0f),
+                              std::nextafter(model::eyeZFloor, -100.0f)};
+    for (const float value : extremes) {
+        model::Values start;
+        for (const model::ValueField& f : model::valueFields) {
+            start.*f.field = value;
+        }
+        for (const model::Key key : model::everyKey()) {
+            viewerState() = stateOf(start);
+            const bool placesCamera = press(key);
+            EXPECT_EQ(placesCamera, model::placesCamera(key)) << model::describe(key) << " from " << value;
+            EXPECT_TRUE(stateIs(model::apply(start, key))) << model::describe(key) << " from " << value;
+        }
+    }
+}
 // Adds a step to 0 the given number of times in single precision, each sum rounded to a float, as
 // the documentation says the keys do; independent of the model's and the program's arithmetic.
 float singlePrecisionSum(float step, int presses) {

@@ -5,7 +5,7 @@
 // with the display at 144 DPI (150 % scaling), where the program, being DPI aware, keeps its size in device
 // pixels. And a start that fails: the message box that says why. Limits: Wine's opengl32 draws with the same
 // Mesa llvmpipe as the Linux viewer, so this shows the program right, not that a Windows GPU driver draws it
-// the same (smoothed and dotted lines may differ there).
+// the same (smoothed and dotted lines may differ there). And the pixel format it asks Windows for.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -223,5 +223,43 @@ TEST(WineViewerStart, ThatFailsShowsWhyInAMessageBoxAndEndsWithStatusOne) {
     EXPECT_EQ(capturedStderr(viewer), "quorvane: -display parameter must be followed by display name\r\n");
     EXPECT_EQ(capturedStdout(viewer), "");
     endWineServer(build_paths::winePrefixFailingStart);
+}
+// The pixel format the program asks Windows for, read from Wine's trace of wglChoosePixelFormat
+// (WINEDEBUG=+opengl), since the format Wine hands back may have more than was asked: double
+// buffering as the model says, RGBA of at least the model's colour bits, and no alpha,
+// accumulation, depth or stencil bits, nor auxiliary buffers.
+TEST(WinePixelFormat, TheProgramAsksForTheModelsBuffersAndNoMore) {
+    ViewerOptions options = underWine();
+    for (auto& [name, value] : options.setEnvironment) {
+        if (name == "WINEDEBUG") {
+            value = "-all,+opengl";
+        }
+    }
+    Viewer viewer(options);
+    ASSERT_TRUE(viewer.ok()) << viewer.failure;
+    ASSERT_TRUE(closeWindow(viewer));
+    EXPECT_TRUE(waitForExit(viewer).ended);
+    endWineServer(build_paths::winePrefix);
+    // "trace:opengl:wglChoosePixelFormat HDC PFD: size 40 version 1 flags 37 type 0 color 24 0,0,0,0
+    // accum 0 depth 0 stencil 0 aux 0": the colour bits, then red, green, blue and alpha.
+    static const std::regex request(
+        "wglChoosePixelFormat [0-9A-Fa-f]+ [0-9A-Fa-f]+: size [0-9]+ version [0-9]+ flags ([0-9]+) type "
+        "([0-9]+) "
+        "color ([0-9]+) ([0-9]+),([0-9]+),([0-9]+),([0-9]+) accum ([0-9]+) depth ([0-9]+) stencil ([0-9]+) "
+        "aux ([0-9]+)");
+    const std::string trace = capturedStderr(viewer);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(trace, m, request)) << "no wglChoosePixelFormat in Wine's trace";
+    const auto field = [&](std::size_t i) { return std::stoul(m[i].str()); };
+    constexpr unsigned long doubleBuffer = 0x1, drawToWindow = 0x4, supportOpenGl = 0x20, typeRgba = 0;
+    EXPECT_EQ((field(1) & doubleBuffer) != 0, model::doubleBuffered) << m[0];
+    EXPECT_EQ(field(1) & (drawToWindow | supportOpenGl), drawToWindow | supportOpenGl) << m[0];
+    EXPECT_EQ(field(2), typeRgba) << m[0];
+    EXPECT_GE(field(3), 3UL * model::leastColourBits) << m[0];
+    EXPECT_EQ(field(7), static_cast<unsigned long>(model::alphaBits)) << "alpha: " << m[0];
+    EXPECT_EQ(field(8), static_cast<unsigned long>(model::accumulationBits)) << "accumulation: " << m[0];
+    EXPECT_EQ(field(9), static_cast<unsigned long>(model::depthBits)) << "depth: " << m[0];
+    EXPECT_EQ(field(10), static_cast<unsigned long>(model::stencilBits)) << "stencil: " << m[0];
+    EXPECT_EQ(field(11), 0UL) << "auxiliary buffers: " << m[0];
 }
 }  // namespace
