@@ -8,8 +8,7 @@
 #include <sstream>
 
 namespace {
-// The viewer draws at GL's default line width.
-constexpr double lineWidth = 1.0;
+constexpr double lineWidth = static_cast<double>(model::lineWidth);
 // No pixel is lit whose centre lies further than this from a line's centre: half the line, the
 // smoothing ramp of one pixel, and half a pixel's diagonal from its centre to its farthest corner.
 const double reach = lineWidth / 2 + 1 + std::sqrt(0.5);
@@ -35,10 +34,11 @@ double distanceTo(Point p, const model::ProjectedHalf& s) {
     return distance(p, {a.x + t * dx, a.y + t * dy});
 }
 
-// Lit pixels come out in exactly the channels of their half's colour, at some intensity.
+// A pixel is lit where it is not the background, and then comes out in exactly the channels of
+// its half's colour, at some intensity.
 bool ofColour(Rgb pixel, const std::array<float, 3>& colour) {
     return ((pixel.red > 0) == (colour[0] > 0)) && ((pixel.green > 0) == (colour[1] > 0)) &&
-           ((pixel.blue > 0) == (colour[2] > 0)) && !pixel.isBlack();
+           ((pixel.blue > 0) == (colour[2] > 0)) && !isBackground(pixel);
 }
 
 bool sameColour(const model::ProjectedHalf& a, const model::ProjectedHalf& b) {
@@ -206,7 +206,7 @@ void judgeStrays(const Picture& picture, const Halves& halves, Findings& finding
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             const Rgb p = picture.at(x, y);
-            if (p.isBlack()) {
+            if (isBackground(p)) {
                 continue;
             }
             const Point c = centreOf(x, y);

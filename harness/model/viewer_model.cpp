@@ -156,7 +156,8 @@ bool axesBeyondTheFarPlane(const Values& values) {
     const auto length = [](float x, float y, double z) {
         return std::hypot(static_cast<double>(x), static_cast<double>(y), z);
     };
-    const double eye = length(values.eyeX, values.eyeY, static_cast<double>(values.eyeZ) + restingEyeZ);
+    const std::array<double, 3> at = eyeAt(values);
+    const double eye = std::hypot(at[0], at[1], at[2]);
     const double moved = length(values.translateX, values.translateY, static_cast<double>(values.translateZ));
     return eye - reach - moved > farDistance;
 }
@@ -179,9 +180,15 @@ Matrix4 projectionFor(int width, int height) {
     return perspective(fieldOfViewDegrees, aspectRatio(width, height), nearDistance, farDistance);
 }
 
+std::array<double, 3> eyeAt(const Values& values) {
+    return {static_cast<double>(values.eyeX), static_cast<double>(values.eyeY),
+            static_cast<double>(values.eyeZ) + restingEyeZ};
+}
+
 Matrix4 viewFor(const Values& values) {
-    return lookAt(static_cast<double>(values.eyeX), static_cast<double>(values.eyeY),
-                  static_cast<double>(values.eyeZ) + restingEyeZ, 0, 0, 0, 0, 1, 0);
+    const std::array<double, 3> eye = eyeAt(values);
+    return lookAt(eye[0], eye[1], eye[2], lookedAt[0], lookedAt[1], lookedAt[2], upDirection[0], upDirection[1],
+                  upDirection[2]);
 }
 
 std::array<TransformStep, 4> modelTransformSteps(const Values& v) {

@@ -105,9 +105,13 @@ constexpr double fieldOfViewDegrees = 75.0;
 constexpr double nearDistance = 0.1;
 constexpr double farDistance = 100.0;
 constexpr double restingEyeZ = 15.0;
+// The eye looks at the world's origin, +y up.
+constexpr std::array<double, 3> lookedAt = {0, 0, 0};
+constexpr std::array<double, 3> upDirection = {0, 1, 0};
+std::array<double, 3> eyeAt(const Values& values);  // (eyeX, eyeY, eyeZ + restingEyeZ)
 double aspectRatio(int width, int height);  // a height of 0 is taken as 1
 Matrix4 projectionFor(int width, int height);
-Matrix4 viewFor(const Values& values);  // eye (eyeX, eyeY, eyeZ + restingEyeZ) towards the origin, +y up
+Matrix4 viewFor(const Values& values);  // from eyeAt towards lookedAt, upDirection up
 Matrix4 modelTransformFor(const Values& values);  // Rx(angleX) · Ry(angleY) · Rz(angleZ) · T(translate)
 
 // The model transform as the program applies it, one step at a time in this order: the turns by
@@ -135,7 +139,8 @@ constexpr int stippleFactor = 1;
 
 // The render state every half-axis is drawn with, set once and never changed: smoothed lines with
 // the nicest smoothing, of width 1, flat shading, no blending and no depth test; the dotted halves
-// with the stipple above, the solid ones without. Each frame starts by clearing to black.
+// with the stipple above, the solid ones without. Each frame starts by clearing to clearColour
+// (red, green, blue; its alpha is 0), the background of every picture.
 constexpr bool smoothLines = true;
 constexpr bool nicestSmoothing = true;
 constexpr float lineWidth = 1.0f;

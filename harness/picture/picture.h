@@ -7,8 +7,16 @@
 
 struct Rgb {
     std::uint8_t red, green, blue;
+    // Black is what the X server shows of a window no one has drawn, or of its part off the screen;
+    // the viewer's own background is background() below.
     bool isBlack() const { return red == 0 && green == 0 && blue == 0; }
 };
+bool operator==(Rgb a, Rgb b);
+
+// The viewer's background: the model's clear colour as the window's 8-bit channels hold it (GL
+// stores a channel c as the nearest of the 256 steps, round(c × 255)).
+Rgb background();
+bool isBackground(Rgb pixel);
 
 // Pixels row by row from the top of the window down, as a person sees it.
 struct Picture {
@@ -20,6 +28,9 @@ struct Picture {
     }
     Rgb at(int x, int y) const { return pixels[indexOf(x, y)]; }
 };
+
+// Whether every pixel is the viewer's background: nothing of the axes is drawn.
+bool onlyBackground(const Picture& picture);
 
 // The current GL window's pixels as the X server shows them, the frame last swapped in.
 // Assumes a 24-bit TrueColor visual, as the virtual display has.
