@@ -122,8 +122,10 @@ bool litInColourNear(const Picture& picture, Point p, const std::array<float, 3>
     return false;
 }
 
+// On the picture, and in the part of it read from the screen.
 bool inside(const Picture& picture, Point p) {
-    return p.x >= 0 && p.y >= 0 && p.x < picture.width && p.y < picture.height;
+    return p.x >= 0 && p.y >= 0 && p.x < picture.width && p.y < picture.height &&
+           picture.wasRead(static_cast<int>(p.x), static_cast<int>(p.y));
 }
 
 void judgeSolid(const Picture& picture, const Halves& halves, const model::ProjectedHalf& s,
@@ -206,7 +208,7 @@ void judgeStrays(const Picture& picture, const Halves& halves, Findings& finding
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             const Rgb p = picture.at(x, y);
-            if (isBackground(p)) {
+            if (isBackground(p) || !picture.wasRead(x, y)) {
                 continue;
             }
             const Point c = centreOf(x, y);

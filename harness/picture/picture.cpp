@@ -26,10 +26,14 @@ int lowestSetBit(unsigned long mask) {
 
 bool operator==(Rgb a, Rgb b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
 
-Rgb background() {
-    const auto channel = [](float c) { return static_cast<std::uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); };
-    return {channel(model::clearColour[0]), channel(model::clearColour[1]), channel(model::clearColour[2])};
+Rgb asPixel(const std::array<float, 3>& colour) {
+    const auto channel = [](float c) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f));
+    };
+    return {channel(colour[0]), channel(colour[1]), channel(colour[2])};
 }
+
+Rgb background() { return asPixel(model::clearColour); }
 
 bool isBackground(Rgb pixel) { return pixel == background(); }
 

@@ -15,7 +15,7 @@ namespace {
 enum class AlsoExpect : std::uint8_t {
     nothingMore,
     theStartPicture,  // where the model's values are the start's: what the window showed before the keys
-    blackWindow,      // everything beyond the far plane
+    onlyBackground,   // everything beyond the far plane
     originAtCentre,   // the axes' origin is seen at the centre of the window
 };
 
@@ -44,7 +44,7 @@ const KeyCase keyCases[] = {
      AlsoExpect::nothingMore},
     {"EyeBeyondTheFarPlane",
      {pressesUntil(model::eyeRaisingKey(), model::axesBeyondTheFarPlane, 1)},
-     AlsoExpect::blackWindow},
+     AlsoExpect::onlyBackground},
     {"ArrowRight", {"Right*20"}, AlsoExpect::nothingMore},
     {"ArrowsLeftAndUp", {"Left*15", "Up*25"}, AlsoExpect::nothingMore},
     {"ArrowDown", {"Down*30"}, AlsoExpect::nothingMore},
@@ -77,8 +77,8 @@ TEST_P(KeySequence, ShowsTheAxesWhereTheKeysPutThem) {
                     << savePicture(currentTestName() + "-actual", shown);
             }
             break;
-        case AlsoExpect::blackWindow:
-            EXPECT_TRUE(allBlack(shown)) << savePicture(currentTestName() + "-actual", shown);
+        case AlsoExpect::onlyBackground:
+            EXPECT_TRUE(onlyBackground(shown)) << savePicture(currentTestName() + "-actual", shown);
             break;
         case AlsoExpect::originAtCentre: {
             const WindowPoint origin = model::projectPoint(values, shown.width, shown.height, {0, 0, 0}).at;
@@ -93,7 +93,7 @@ TEST_P(KeySequence, ShowsTheAxesWhereTheKeysPutThem) {
             bool litAtCentre = false;
             for (int y = shown.height / 2 - 2; y < shown.height / 2 + 2; ++y) {
                 for (int x = shown.width / 2 - 2; x < shown.width / 2 + 2; ++x) {
-                    litAtCentre = litAtCentre || !shown.at(x, y).isBlack();
+                    litAtCentre = litAtCentre || !isBackground(shown.at(x, y));
                 }
             }
             EXPECT_TRUE(litAtCentre) << "nothing drawn at the centre of the window";

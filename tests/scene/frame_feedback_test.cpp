@@ -468,8 +468,8 @@ LineState expectedLineState(const model::HalfAxis& half, const LineState& drawn)
     s.stippled = half.dotted;
     s.pattern = half.dotted ? GLint{model::stipplePattern} : drawn.pattern;
     s.factor = half.dotted ? GLint{model::stippleFactor} : drawn.factor;
-    s.width = 1;
-    s.smooth = true;
+    s.width = model::lineWidth;
+    s.smooth = model::smoothLines;
     return s;
 }
 
