@@ -106,7 +106,7 @@ Values apply(Values values, Key key) {
     if (rule->field == nullptr) {
         for (std::size_t i = 0; i < valueFields.size(); ++i) {
             if ((static_cast<unsigned>(rule->resets) >> i & 1U) != 0) {
-                values.*valueFields[i].field = 0;
+                values.*valueFields[i].field = Values{}.*valueFields[i].field;
             }
         }
         return values;

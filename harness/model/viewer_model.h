@@ -1,4 +1,4 @@
-// The tests' oracle: the viewer as its documentation describes it (the nine values and the key
+// The tests' oracle: the viewer as its documentation describes it (the values and the key
 // rules, the camera and projection, the six half-axes and their dotted pattern), written without
 // any of the program's code so that every test holds the program against one independent reading.
 #pragma once
@@ -21,14 +21,15 @@ constexpr bool doubleBuffered = true;
 constexpr int leastColourBits = 8;
 constexpr int depthBits = 0, stencilBits = 0, accumulationBits = 0, alphaBits = 0;
 
-// The nine values the keys change, in single precision, all zero at the start.
+// The values the keys change, in single precision, each at its start value here (all zero today);
+// valueFields lists them, and the program's state holds the same fields in the same order.
 struct Values {
     float translateX = 0, translateY = 0, translateZ = 0;  // along the axes' own turned axes
     float angleX = 0, angleY = 0, angleZ = 0;              // degrees
     float eyeX = 0, eyeY = 0, eyeZ = 0;                    // the eye is at (eyeX, eyeY, eyeZ + restingEyeZ)
 };
 
-// One of the nine values, as a member of the record.
+// One of the values, as a member of the record.
 using StateField = float Values::*;
 
 // Each field with its name, in the record's order.
@@ -62,13 +63,13 @@ constexpr int keyShiftLeft = 112;
 // left Control and the left Alt (Caps Lock it does not report).
 constexpr int keyNumLock = 109, keyControlLeft = 114, keyAltLeft = 116;
 
-// A set of the nine values: bit i stands for valueFields[i].
+// A set of the values: bit i stands for valueFields[i].
 using FieldSet = std::uint16_t;
 constexpr FieldSet allValues = 0x1ff;
 constexpr FieldSet translations = 0x007, angles = 0x038, eyeOffsets = 0x1c0;
 
 // One key's rule, of one of two kinds: a step of one value by a fixed amount, or a reset of a set
-// of values to 0 (a rule with no field); whether the camera is placed again, and for the one key
+// of values to their start (a rule with no field); whether the camera is placed again, and for the one key
 // that has it, the floor below which its step is refused (the camera is placed all the same).
 struct KeyRule {
     Key key;
