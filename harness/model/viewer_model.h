@@ -73,6 +73,7 @@ constexpr FieldSet translations = 0x007, angles = 0x038, eyeOffsets = 0x1c0;
 // that has it, the floor below which its step is refused (the camera is placed all the same).
 struct KeyRule {
     Key key;
+    const char* action = "";  // what it does, in words: "the coarse turn about x, forward"
     StateField field = nullptr;
     float step = 0;
     bool placesCamera = false;
@@ -84,7 +85,8 @@ constexpr float eyeZFloor = -14.0f;  // "l" lowers eyeZ only while eyeZ >= this
 extern const std::array<KeyRule, 26> keyRules;  // every bound key, characters first
 
 const KeyRule* ruleFor(Key key);                // nullptr for a key with no binding
-const KeyRule* ruleResetting(FieldSet fields);  // the first key that resets just these; nullptr if none
+const KeyRule* ruleResetting(FieldSet fields);
+std::vector<Key> keysFor(const std::string& action);  // the keys whose rules do it, in the rules' order  // the first key that resets just these; nullptr if none
 Values apply(Values values, Key key);
 Values applyAll(Values values, const std::vector<Key>& keys);
 bool placesCamera(Key key);  // whether the key makes the program place the camera again
