@@ -31,7 +31,7 @@ struct Tampering {
     const char* name = "";
     Tamper apply = nullptr;
     const char* fault = "";            // what the judge must say
-    const char* judgedAfterKeys = "";  // the picture is judged against the values after these keys
+    const char* judgedAfter = "";  // the picture is judged against the values after this action of the model
 };
 
 void setPixel(Picture& p, int x, int y, Rgb colour) { p.pixels[p.indexOf(x, y)] = colour; }
@@ -184,7 +184,7 @@ void addColourOfNoHalfOnAnAxis(Picture& p, const Layout& at, const Stipple&) {
 
 // The dotted faults are made from the dots the real picture shows, so they follow the pattern.
 const Tampering tamperings[] = {
-    {"held against a turn about y", noChange, "solid z: gap", "N"},
+    {"held against a turn about y", noChange, "solid z: gap", "the coarse turn about y, forward"},
     {"the red and green channels swapped", swapRedAndGreen, "solid x: gap", ""},
     {"moved three pixels right", moveThreePixelsRight, "solid y: gap", ""},
     {"dotted x half drawn solid", drawDottedSolid, "dotted x: lit between its runs", ""},
@@ -235,13 +235,15 @@ private:
 // Where the halves lie, their colours, and solid against dotted, against the closed-form projection,
 // at the start and after two quarter turns that keep every half along a row or a column.
 TEST_F(ReferenceDrawing, ShowsTheModelsProjectedHalvesAtTheStartAndTurned) {
-    for (const char* keys : {"", "N", "M"}) {
-        SCOPED_TRACE(keys);
-        const model::Values values = valuesAfter(typedKeys(keys));
+    for (const char* action : {"", "the coarse turn about y, forward", "the coarse turn about z, forward"}) {
+        SCOPED_TRACE(action);
+        const ActionKeys keys = keysOfActions(*action == '\0' ? std::vector<ActionStep>{} : std::vector<ActionStep>{{action}});
+        ASSERT_TRUE(keys.missing.empty()) << "no key of the model's rules does " << action;
+        const model::Values values = valuesAfter(typedKeys(keys.words));
         const Picture picture = drawn(values, {});
         ASSERT_EQ(picture.width, model::windowWidth);
         const Judgement judgement = judgePicture(picture, values);
-        EXPECT_TRUE(judgement.ok()) << reportFaults(failurePictures(currentTestName() + "-" + keys), picture,
+        EXPECT_TRUE(judgement.ok()) << reportFaults(failurePictures(currentTestName() + "-" + (keys.words.empty() ? "" : keys.words.front())), picture,
                                                     values, judgement);
     }
 }
@@ -299,7 +301,9 @@ TEST_P(ReferenceWithPattern, ItsPictureFailsTheJudgeWithEachFaultPutIntoIt) {
         SCOPED_TRACE(t.name);
         Picture picture = start;
         t.apply(picture, at, GetParam());
-        const model::Values against = valuesAfter(typedKeys(t.judgedAfterKeys), values);
+        const ActionKeys keys = keysOfActions({{t.judgedAfter, *t.judgedAfter == '\0' ? 0 : 1}});
+        ASSERT_TRUE(*t.judgedAfter == '\0' || keys.missing.empty()) << "no key of the model's rules does " << t.judgedAfter;
+        const model::Values against = valuesAfter(typedKeys(keys.words), values);
         const std::string faults = judgePicture(picture, against, GetParam()).summary();
         EXPECT_NE(faults.find(t.fault), std::string::npos) << faults;
     }
