@@ -187,9 +187,16 @@ double aspectRatio(int width, int height) {
     return static_cast<double>(width) / static_cast<double>(std::max(height, 1));
 }
 
-Matrix4 projectionFor(int width, int height) {
-    return perspective(fieldOfViewDegrees, aspectRatio(width, height), nearDistance, farDistance);
+Perspective perspectiveFor(const Values&, int width, int height) {
+    return {fieldOfViewDegrees, aspectRatio(width, height), nearDistance, farDistance};
 }
+
+Matrix4 projectionFor(const Values& values, int width, int height) {
+    const Perspective p = perspectiveFor(values, width, height);
+    return perspective(p.fieldOfViewDegrees, p.aspect, p.near, p.far);
+}
+
+Matrix4 projectionFor(int width, int height) { return projectionFor(Values{}, width, height); }
 
 std::array<double, 3> eyeAt(const Values& values) {
     return {static_cast<double>(values.eyeX), static_cast<double>(values.eyeY),
@@ -198,8 +205,8 @@ std::array<double, 3> eyeAt(const Values& values) {
 
 Matrix4 viewFor(const Values& values) {
     const std::array<double, 3> eye = eyeAt(values);
-    return lookAt(eye[0], eye[1], eye[2], lookedAt[0], lookedAt[1], lookedAt[2], upDirection[0], upDirection[1],
-                  upDirection[2]);
+    return lookAt(eye[0], eye[1], eye[2], lookedAt[0], lookedAt[1], lookedAt[2], upDirection[0],
+                  upDirection[1], upDirection[2]);
 }
 
 std::array<TransformStep, 4> modelTransformSteps(const Values& v) {
@@ -235,7 +242,8 @@ namespace {
 using Clip = std::array<double, 4>;
 
 Matrix4 axesToClip(const Values& values, int width, int height) {
-    return multiply(multiply(projectionFor(width, height), viewFor(values)), modelTransformFor(values));
+    return multiply(multiply(projectionFor(values, width, height), viewFor(values)),
+                    modelTransformFor(values));
 }
 
 Clip toClip(const Matrix4& m, const std::array<double, 3>& p) {

@@ -84,9 +84,10 @@ constexpr float eyeZFloor = -14.0f;  // "l" lowers eyeZ only while eyeZ >= this
 
 extern const std::array<KeyRule, 26> keyRules;  // every bound key, characters first
 
-const KeyRule* ruleFor(Key key);                // nullptr for a key with no binding
+const KeyRule* ruleFor(Key key);  // nullptr for a key with no binding
 const KeyRule* ruleResetting(FieldSet fields);
-std::vector<Key> keysFor(const std::string& action);  // the keys whose rules do it, in the rules' order  // the first key that resets just these; nullptr if none
+std::vector<Key> keysFor(const std::string& action);  // the keys whose rules do it, in the rules' order  //
+                                                      // the first key that resets just these; nullptr if none
 Values apply(Values values, Key key);
 Values applyAll(Values values, const std::vector<Key>& keys);
 bool placesCamera(Key key);  // whether the key makes the program place the camera again
@@ -112,9 +113,15 @@ constexpr double restingEyeZ = 15.0;
 constexpr std::array<double, 3> lookedAt = {0, 0, 0};
 constexpr std::array<double, 3> upDirection = {0, 1, 0};
 std::array<double, 3> eyeAt(const Values& values);  // (eyeX, eyeY, eyeZ + restingEyeZ)
-double aspectRatio(int width, int height);  // a height of 0 is taken as 1
-Matrix4 projectionFor(int width, int height);
-Matrix4 viewFor(const Values& values);  // from eyeAt towards lookedAt, upDirection up
+double aspectRatio(int width, int height);          // a height of 0 is taken as 1
+// The perspective the values and the window's size give: today the same for all values.
+struct Perspective {
+    double fieldOfViewDegrees, aspect, near, far;
+};
+Perspective perspectiveFor(const Values& values, int width, int height);
+Matrix4 projectionFor(const Values& values, int width, int height);
+Matrix4 projectionFor(int width, int height);     // at the start's values
+Matrix4 viewFor(const Values& values);            // from eyeAt towards lookedAt, upDirection up
 Matrix4 modelTransformFor(const Values& values);  // Rx(angleX) · Ry(angleY) · Rz(angleZ) · T(translate)
 
 // The model transform as the program applies it, one step at a time in this order: the turns by

@@ -10,7 +10,8 @@
 //     quorvane_reference [--size WxH] [--at X,Y] [--values V1,...,V9] [--stipple PATTERN,FACTOR]
 //                        [--keep-drawing]
 //
-// The values are the model's fields in the order of its list of fields (C's hexadecimal floats keep them exact);
+// The values are the model's fields in the order of its list of fields (C's hexadecimal floats keep them
+// exact);
 // --stipple draws another dotted pattern, for the tests of the picture judge; --keep-drawing draws
 // the same frame again every tenth of a second until the program is ended, so that a watcher that
 // starts watching the window late, after the first frames, still sees frames of it, and the
@@ -93,8 +94,8 @@ void placeCamera(int width, int height) {
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(model::fieldOfViewDegrees, model::aspectRatio(width, height), model::nearDistance,
-                   model::farDistance);
+    const model::Perspective p = model::perspectiveFor(drawing.values, width, height);
+    gluPerspective(p.fieldOfViewDegrees, p.aspect, p.near, p.far);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     const std::array<double, 3> eye = model::eyeAt(drawing.values);
