@@ -234,6 +234,8 @@ void plot(Picture& picture, int x, int y, Rgb colour) {
 std::uint8_t pale(float channel) { return static_cast<std::uint8_t>(channel > 0 ? 255 : 128); }
 }  // namespace
 
+double reachOfALine() { return reach; }
+
 std::string Judgement::summary() const {
     std::string text;
     for (const std::string& fault : faults) {

@@ -40,6 +40,10 @@ struct Stipple {
     int factor = model::stippleFactor;
 };
 
+// The furthest from a line's centre that a pixel it lights may have its centre: half the model's
+// line width, the smoothing ramp of one pixel, and half a pixel's diagonal.
+double reachOfALine();
+
 // Solid halves: the pixel under every point of them is of their colour, or one within reach is,
 // except where a later-drawn half crosses. Dotted halves, along a row or a column from a first
 // vertex in view: each run of set bits has a pixel of its colour lit, and no pixel of its colour

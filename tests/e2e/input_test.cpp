@@ -14,11 +14,6 @@
 #include "e2e/viewer_test.h"
 
 namespace {
-// The keys of the model's actions, or of none where no key does one (then the case's first check fails).
-std::vector<std::string> keysOf(const std::vector<ActionStep>& steps) {
-    const ActionKeys keys = keysOfActions(steps);
-    return keys.missing.empty() ? keys.words : std::vector<std::string>{};
-}
 // Away from the start, so that a reset, or any step, would show.
 const std::vector<std::string> awayFromTheStart = [] {
     std::vector<ActionStep> steps =
@@ -26,14 +21,15 @@ const std::vector<std::string> awayFromTheStart = [] {
     const std::vector<ActionStep> more = {
         {"the move along x, forward", 3}, {"the move along z, forward"}, {"the eye's move along x, forward"}};
     steps.insert(steps.end(), more.begin(), more.end());
-    return keysOf(steps);
+    return wordsFor(steps);
 }();
 // The key that ends each case: its frame follows whatever came before it.
-const std::vector<std::string> lastKey = keysOf({{"the fine turn about y, forward"}});
+const std::vector<std::string> lastKey = wordsFor({{"the fine turn about y, forward"}});
 
 // Every case starts away from the start and ends with the last key: the model's rules have keys for both.
 TEST(InputCases, HaveKeysForTheirActions) {
-    EXPECT_FALSE(awayFromTheStart.empty()) << "no key of the model's rules does an action of awayFromTheStart";
+    EXPECT_FALSE(awayFromTheStart.empty())
+        << "no key of the model's rules does an action of awayFromTheStart";
     EXPECT_FALSE(lastKey.empty()) << "no key of the model's rules does the action of lastKey";
 }
 

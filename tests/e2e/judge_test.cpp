@@ -30,7 +30,7 @@ using Tamper = void (*)(Picture&, const Layout&, const Stipple&);
 struct Tampering {
     const char* name = "";
     Tamper apply = nullptr;
-    const char* fault = "";            // what the judge must say
+    const char* fault = "";        // what the judge must say
     const char* judgedAfter = "";  // the picture is judged against the values after this action of the model
 };
 
@@ -132,10 +132,13 @@ void swapRedAndGreen(Picture& p, const Layout&, const Stipple&) {
     }
 }
 
-void moveThreePixelsRight(Picture& p, const Layout&, const Stipple&) {
+// Far enough that no pixel the moved line lights (within half its width and the smoothing ramp of
+// its centre) lies within the judge's reach of where it should be.
+void moveRightBeyondReach(Picture& p, const Layout&, const Stipple&) {
+    const int by = static_cast<int>(std::ceil(reachOfALine() + static_cast<double>(model::lineWidth) / 2 + 1));
     for (int y = 0; y < p.height; ++y) {
         for (int x = p.width - 1; x >= 0; --x) {
-            setPixel(p, x, y, x >= 3 ? p.at(x - 3, y) : background());
+            setPixel(p, x, y, x >= by ? p.at(x - by, y) : background());
         }
     }
 }
@@ -186,15 +189,17 @@ void addColourOfNoHalfOnAnAxis(Picture& p, const Layout& at, const Stipple&) {
 const Tampering tamperings[] = {
     {"held against a turn about y", noChange, "solid z: gap", "the coarse turn about y, forward"},
     {"the red and green channels swapped", swapRedAndGreen, "solid x: gap", ""},
-    {"moved three pixels right", moveThreePixelsRight, "solid y: gap", ""},
+    {"moved right beyond the judge's reach", moveRightBeyondReach, "solid y: gap", ""},
     {"dotted x half drawn solid", drawDottedSolid, "dotted x: lit between its runs", ""},
     {"one dot of the dotted x half missing", removeOneDot, "dotted x: missing run", ""},
     {"one dot of the dotted x half too many", addOneDot, "dotted x: lit between its runs", ""},
     {"the dotted x half's dots half the pattern's repeat out of phase", shiftDotsHalfTheRepeat,
      "dotted x: lit between its runs", ""},
     {"a gap in the solid x half", cutSolidX, "solid x: gap", ""},
-    {"a stray pixel of the solid z half's colour", addStrayOfAHalfsColour, "lit pixel far from every half", ""},
-    {"a pixel of no half's colour on an axis", addColourOfNoHalfOnAnAxis, "lit pixel far from every half", ""},
+    {"a stray pixel of the solid z half's colour", addStrayOfAHalfsColour, "lit pixel far from every half",
+     ""},
+    {"a pixel of no half's colour on an axis", addColourOfNoHalfOnAnAxis, "lit pixel far from every half",
+     ""},
 };
 
 // Two patterns of their own, whatever the model's is, with dark runs long enough for the judge to
@@ -237,14 +242,16 @@ private:
 TEST_F(ReferenceDrawing, ShowsTheModelsProjectedHalvesAtTheStartAndTurned) {
     for (const char* action : {"", "the coarse turn about y, forward", "the coarse turn about z, forward"}) {
         SCOPED_TRACE(action);
-        const ActionKeys keys = keysOfActions(*action == '\0' ? std::vector<ActionStep>{} : std::vector<ActionStep>{{action}});
+        const ActionKeys keys =
+            keysOfActions(*action == '\0' ? std::vector<ActionStep>{} : std::vector<ActionStep>{{action}});
         ASSERT_TRUE(keys.missing.empty()) << "no key of the model's rules does " << action;
         const model::Values values = valuesAfter(typedKeys(keys.words));
         const Picture picture = drawn(values, {});
         ASSERT_EQ(picture.width, model::windowWidth);
         const Judgement judgement = judgePicture(picture, values);
-        EXPECT_TRUE(judgement.ok()) << reportFaults(failurePictures(currentTestName() + "-" + (keys.words.empty() ? "" : keys.words.front())), picture,
-                                                    values, judgement);
+        EXPECT_TRUE(judgement.ok()) << reportFaults(
+            failurePictures(currentTestName() + "-" + (keys.words.empty() ? "" : keys.words.front())),
+            picture, values, judgement);
     }
 }
 
@@ -302,7 +309,8 @@ TEST_P(ReferenceWithPattern, ItsPictureFailsTheJudgeWithEachFaultPutIntoIt) {
         Picture picture = start;
         t.apply(picture, at, GetParam());
         const ActionKeys keys = keysOfActions({{t.judgedAfter, *t.judgedAfter == '\0' ? 0 : 1}});
-        ASSERT_TRUE(*t.judgedAfter == '\0' || keys.missing.empty()) << "no key of the model's rules does " << t.judgedAfter;
+        ASSERT_TRUE(*t.judgedAfter == '\0' || keys.missing.empty())
+            << "no key of the model's rules does " << t.judgedAfter;
         const model::Values against = valuesAfter(typedKeys(keys.words), values);
         const std::string faults = judgePicture(picture, against, GetParam()).summary();
         EXPECT_NE(faults.find(t.fault), std::string::npos) << faults;

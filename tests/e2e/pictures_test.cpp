@@ -65,18 +65,19 @@ const char* const moveZForward = "the move along z, forward";
 const char* const resetEverything = "the reset of everything";
 
 const std::vector<ActionStep> turnsAndMoves = [] {
-    std::vector<ActionStep> steps =
-        repeated({{coarseYForward}, {coarseXForward}, {coarseZForward}, {fineXForward}, {fineYBack}, {fineZForward}}, 7);
-    const std::vector<ActionStep> more = {{eyeXForward, 5}, {eyeYBack, 3}, {eyeZForward, 4},
-                                          {moveXForward, 5}, {moveZBack, 3},  {moveYForward, 2}};
+    std::vector<ActionStep> steps = repeated(
+        {{coarseYForward}, {coarseXForward}, {coarseZForward}, {fineXForward}, {fineYBack}, {fineZForward}},
+        7);
+    const std::vector<ActionStep> more = {{eyeXForward, 5},  {eyeYBack, 3},  {eyeZForward, 4},
+                                          {moveXForward, 5}, {moveZBack, 3}, {moveYForward, 2}};
     steps.insert(steps.end(), more.begin(), more.end());
     return steps;
 }();
 
 const std::vector<ActionStep> turnsAndTheEyesApproach = [] {
     std::vector<ActionStep> steps = repeated({{coarseZBack}, {coarseZBack}, {fineXBack}, {fineYForward}}, 9);
-    const std::vector<ActionStep> more = {{eyeYForward, 6}, {eyeXBack, 2}, {eyeZBack, 30},
-                                          {moveXBack, 7},   {moveZForward, 4}};
+    const std::vector<ActionStep> more = {
+        {eyeYForward, 6}, {eyeXBack, 2}, {eyeZBack, 30}, {moveXBack, 7}, {moveZForward, 4}};
     steps.insert(steps.end(), more.begin(), more.end());
     return steps;
 }();
@@ -92,7 +93,9 @@ const KeyCase keyCases[] = {
     {"CoarseTurnAboutXForward", {{coarseXForward}}, AlsoExpect::nothingMore},
     {"CoarseTurnAboutZForward", {{coarseZForward}}, AlsoExpect::nothingMore},
     {"CoarseTurnsBack", {{coarseYBack}, {coarseXBack}, {coarseZBack}}, AlsoExpect::nothingMore},
-    {"FineTurnsForward", {{fineXForward, 25}, {fineYForward, 40}, {fineZForward, 60}}, AlsoExpect::nothingMore},
+    {"FineTurnsForward",
+     {{fineXForward, 25}, {fineYForward, 40}, {fineZForward, 60}},
+     AlsoExpect::nothingMore},
     {"FineTurnsBack", {{fineXBack, 30}, {fineYBack, 70}, {fineZBack, 15}}, AlsoExpect::nothingMore},
     {"FourCoarseTurnsAboutXForward", {{coarseXForward, 4}}, AlsoExpect::nothingMore},
     {"EyeForwardAlongX", {{eyeXForward, 25}}, AlsoExpect::originAtCentre},
@@ -107,7 +110,8 @@ const KeyCase keyCases[] = {
     {"MoveForwardAlongZ", {{moveZForward, 60}}, AlsoExpect::nothingMore},
     {"MoveAlongXAfterACoarseTurnAboutY", {{coarseYForward}, {moveXForward, 30}}, AlsoExpect::originAtCentre},
     {"ResetAfterTurnsAndMoves", then(turnsAndMoves, {resetEverything}), AlsoExpect::theStartPicture},
-    {"ResetAfterTheEyesApproach", then(turnsAndTheEyesApproach, {resetEverything}), AlsoExpect::theStartPicture},
+    {"ResetAfterTheEyesApproach", then(turnsAndTheEyesApproach, {resetEverything}),
+     AlsoExpect::theStartPicture},
 };
 
 // Each case once for each key of its actions that has more than one: "ResetAfterTurnsAndMoves_O".
@@ -211,7 +215,8 @@ const LargeCase largeCases[] = {
     {"Square", 1200, 1200},
 };
 
-const std::vector<ActionStep> turnedOnce = {{coarseYForward}}, turnedAgain = {{fineXForward, 10}, {coarseZBack}};
+const std::vector<ActionStep> turnedOnce = {{coarseYForward}},
+                              turnedAgain = {{fineXForward, 10}, {coarseZBack}};
 
 class LargeWindow : public ViewerTest, public ::testing::WithParamInterface<LargeCase> {};
 
@@ -224,7 +229,8 @@ TEST_P(LargeWindow, ShowsTheStartAndTurnedPicturesOfTheReference) {
     ASSERT_TRUE(resizeWindow(*viewer, c.width, c.height)) << viewer->waitFailure;
     EXPECT_TRUE(showsAxes({}, "start"));
     const ActionKeys once = keysOfActions(turnedOnce), again = keysOfActions(turnedAgain);
-    ASSERT_TRUE(once.missing.empty() && again.missing.empty()) << "an action no key of the model's rules does";
+    ASSERT_TRUE(once.missing.empty() && again.missing.empty())
+        << "an action no key of the model's rules does";
     ASSERT_NO_FATAL_FAILURE(type(once.words));
     EXPECT_TRUE(showsAxes(valuesAfter(typedKeys(once.words)), "turned"));
     ASSERT_NO_FATAL_FAILURE(type(again.words));

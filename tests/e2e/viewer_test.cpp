@@ -38,6 +38,11 @@ ActionKeys keysOfActions(const std::vector<ActionStep>& steps, std::size_t choic
     return keys;
 }
 
+std::vector<std::string> wordsFor(const std::vector<ActionStep>& steps) {
+    const ActionKeys keys = keysOfActions(steps);
+    return keys.missing.empty() ? keys.words : std::vector<std::string>{};
+}
+
 std::size_t keyChoices(const std::vector<ActionStep>& steps) {
     std::size_t most = 1;
     for (const ActionStep& step : steps) {

@@ -98,6 +98,9 @@ struct ActionKeys {
     std::vector<std::string> missing;
 };
 ActionKeys keysOfActions(const std::vector<ActionStep>& steps, std::size_t choice = 0);
+// The key words that do the steps; none where a step's action has no key (the case's check that
+// the keys changed something then fails).
+std::vector<std::string> wordsFor(const std::vector<ActionStep>& steps);
 // The most keys that do any one of the steps' actions (1 where none has a key).
 std::size_t keyChoices(const std::vector<ActionStep>& steps);
 // The steps done `times` times over.

@@ -669,78 +669,122 @@ TEST(UserDocuments, TheAxesAndTheCameraAreAsTheManualPageDescribesThem) {
     EXPECT_TRUE(faults.empty()) << joined(faults);
 }
 
-// Rewordings a maintainer might make of the documents' own text, each keeping every fact: they
-// read as the model, each alone and all together; a wrong fact put into the reworded text fails.
+std::string numberText(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// Rewordings a maintainer might make of the documents' own text, each keeping every fact (the
+// keys, numbers and words of facts are carried over as the regex's groups): they read as the model,
+// each alone and all together; a wrong fact put into the reworded text fails.
 struct Rewording {
-    const char* from;
-    const char* to;
+    const char* pattern;  // ECMAScript regex on the document's text
+    const char* to;       // its replacement, $1 the first group
 };
 
-// The text with the rewordings made; an empty text where one no longer finds its words.
+// The text with the first match of each rewording replaced; empty where one no longer matches.
 std::string reworded(std::string text, const std::vector<Rewording>& rewordings) {
     for (const Rewording& r : rewordings) {
-        const std::size_t at = text.find(r.from);
-        if (at == std::string::npos) {
+        const std::regex pattern(r.pattern);
+        if (!std::regex_search(text, pattern)) {
             return "";
         }
-        text.replace(at, std::string(r.from).size(), r.to);
+        text = std::regex_replace(text, pattern, r.to, std::regex_constants::format_first_only);
     }
     return text;
 }
 
-#define MINUS "\u2212"
 const std::vector<Rewording> keyRowRewordings = {
-    {"| `x` / `X` | turn the axes by " MINUS "0.5\u00b0 / +0.5\u00b0 about the world's x axis, which is",
-     "| `x` / `X` | rotate the axes about the world's x axis, " MINUS
-     "0.5\u00b0 / +0.5\u00b0 a press; it is"},
-    {"| `b` / `B` | the same turn as `x` / `X`, by " MINUS "90\u00b0 / +90\u00b0 |",
-     "| `b` / `B` | like `x` / `X`, but " MINUS "90\u00b0 / +90\u00b0 at a time |"},
-    {"| `j` / `J` | move the camera eye along x by " MINUS "0.2 / +0.2 |",
-     "| `j` / `J` | shift the eye " MINUS "0.2 / +0.2 along x |"},
-    {"| `o` or `O` | reset everything to the start |",
-     "| `o` or `O` | put everything back as at the start |"},
-    {"| Page Up / Page Down | move the axes along their own z by " MINUS "0.1 / +0.1 |",
-     "| Page Up / Page Down | slide the axes by " MINUS "0.1 / +0.1 along their own z |"},
+    {R"(\| (`[^`]+` / `[^`]+`) \| turn the axes by (\S+)° / (\S+)° about the world's x axis, which is)",
+     "| $1 | rotate the axes about the world's x axis, $2° / $3° a press; it is"},
+    {R"(\| (`[^`]+` / `[^`]+`) \| the same turn as (`[^`]+` / `[^`]+`), by (\S+)° / (\S+)° \|)",
+     "| $1 | like $2, but $3° / $4° at a time |"},
+    {R"(\| (`[^`]+` / `[^`]+`) \| move the camera eye along x by (\S+) / (\S+) \|)",
+     "| $1 | shift the eye $2 / $3 along x |"},
+    {R"(\| ([^|\n]+) \| reset everything to the start \|)", "| $1 | put everything back as at the start |"},
+    {R"(\| Left / Right \| move the axes along their own x by (\S+) / (\S+) \|)",
+     "| Left / Right | slide the axes by $1 / $2 along their own x |"},
 };
-#undef MINUS
 
 const std::vector<Rewording> descriptionRewordings = {
-    {"and draws, in perspective on a black background, the three coordinate axes from \\-10 to +10:",
-     "and draws the three coordinate axes, each between \\-10 and +10, in perspective against a\nbackground "
-     "of black:"},
-    {"x in green, y in red and z in blue,", "green for x, red for y and blue for z,"},
-    {"each positive half solid and each negative half dotted.",
-     "with solid positive halves and dotted negative halves."},
-    {"The camera starts at (0,\\ 0,\\ 15) and always looks at the world origin, with +y up.",
-     "At the start the camera is at (0,\\ 0,\\ 15), aimed at the world origin with +y up."},
-    {"It sees with a vertical field of view of 75 degrees, and only what lies between 0.1 and 100\nfrom the "
-     "eye.",
-     "Its vertical field of view is a 75-degree one; it sees what lies from 0.1 to 100 away\nfrom the eye."},
+    {R"(and draws, in perspective on a ([a-z ]+) background, the three coordinate axes from (\\-[\d.]+) to (\+[\d.]+):)",
+     "and draws the three coordinate axes, each between $2 and $3, in perspective against a\nbackground of "
+     "$1:"},
+    {R"(x in ([a-z ]+), y in ([a-z ]+) and z in ([a-z ]+),)", "$1 for x, $2 for y and $3 for z,"},
+    {R"(each positive half ([a-z]+) and each negative half ([a-z]+)\.)",
+     "with $1 positive halves and $2 negative halves."},
+    {R"(The camera starts at (\([^)]*\)) and always looks at the world origin, with \+y up\.)",
+     "At the start the camera is at $1, aimed at the world origin with +y up."},
+    {R"(It sees with a vertical field of view of ([\d.]+) degrees, and only what lies between ([\d.]+) and ([\d.]+)\nfrom the eye\.)",
+     "Its vertical field of view is a $1-degree one; it sees what lies from $2 to $3 away\nfrom the eye."},
 };
 
-// A wrong fact for the reworded text: the rewording's words, and the same with one fact changed.
+// The text with the number in the first group of the first match of `pattern` made `by` larger.
+std::string withNumberChanged(const std::string& text, const std::string& pattern, double by) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(pattern))) {
+        return "";
+    }
+    return text.substr(0, static_cast<std::size_t>(m.position(1))) + numberText(std::stod(m[1].str()) + by) +
+           text.substr(static_cast<std::size_t>(m.position(1) + m.length(1)));
+}
+
+// The text with the first group of the first match of `pattern` replaced by `word`.
+std::string withWord(const std::string& text, const std::string& pattern, const std::string& word) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(pattern))) {
+        return "";
+    }
+    return text.substr(0, static_cast<std::size_t>(m.position(1))) + word +
+           text.substr(static_cast<std::size_t>(m.position(1) + m.length(1)));
+}
+
+// A name of the table other than `name`.
+template <typename Table>
+std::string anotherName(const Table& table, const std::string& name) {
+    for (const auto& entry : table) {
+        if (name != entry.name) {
+            return entry.name;
+        }
+    }
+    return "";
+}
+
 struct WrongFact {
     const char* what;
-    Rewording change;
+    std::string (*wrong)(const std::string& reworded);
 };
 const WrongFact wrongKeyFacts[] = {
-    {"the coarse x turn's steps",
-     {"but "
-      "\u2212"
-      "90\u00b0 / +90\u00b0",
-      "but "
-      "\u2212"
-      "45\u00b0 / +45\u00b0"}},
-    {"what o and O reset", {"put everything back", "put the angles back"}},
-    {"the eye's x step's axis", {"0.2 / +0.2 along x", "0.2 / +0.2 along y"}},
+    {"the coarse x turn's step",
+     [](const std::string& t) { return withNumberChanged(t, R"(but \S*?(\d+(?:\.\d+)?)°)", 1); }},
+    {"what the reset resets",
+     [](const std::string& t) { return withWord(t, R"(put (everything) back)", "the angles"); }},
+    {"the eye's x step's axis",
+     [](const std::string& t) { return withWord(t, R"(shift the eye \S+ / \S+ along (x))", "y"); }},
 };
 const WrongFact wrongDescriptionFacts[] = {
-    {"the x axis's colour", {"green for x", "blue for x"}},
-    {"the negative halves' line", {"dotted negative halves", "dashed negative halves"}},
-    {"the background", {"background of black", "background of white"}},
-    {"the field of view", {"a 75-degree one", "a 70-degree one"}},
-    {"the far distance", {"from 0.1 to 100", "from 0.1 to 80"}},
-    {"the axes' extent", {"between \\-10 and +10", "between \\-10 and +12"}},
+    {"the x axis's colour",
+     [](const std::string& t) {
+         return withWord(t, R"(([a-z ]+) for x,)",
+                         anotherName(words::colours, colourName(model::halfAxes[0].colour)));
+     }},
+    {"the negative halves' line",
+     [](const std::string& t) {
+         return withWord(t, R"(([a-z]+) negative halves)",
+                         anotherName(words::patterns, words::patternWordFor(true)));
+     }},
+    {"the background",
+     [](const std::string& t) {
+         return withWord(t, R"(background of ([a-z ]+):)",
+                         anotherName(words::colours, colourName(model::clearColour)));
+     }},
+    {"the field of view",
+     [](const std::string& t) { return withNumberChanged(t, R"(a ([\d.]+)-degree)", 5); }},
+    {"the far distance",
+     [](const std::string& t) { return withNumberChanged(t, R"(to ([\d.]+) away)", 10); }},
+    {"the axes' extent",
+     [](const std::string& t) { return withNumberChanged(t, R"(and \+([\d.]+), in perspective)", 2); }},
 };
 
 TEST(UserDocuments, ReadTheSameFactsWhenRewordedAndFailOnAWrongOne) {
@@ -751,30 +795,30 @@ TEST(UserDocuments, ReadTheSameFactsWhenRewordedAndFailOnAWrongOne) {
     };
     for (const Rewording& r : keyRowRewordings) {
         const std::string text = reworded(readme, {r});
-        ASSERT_FALSE(text.empty()) << "README.md no longer says \"" << r.from
-                                   << "\": bring the rewording up to date";
+        ASSERT_FALSE(text.empty()) << "README.md's Keys no longer match /" << r.pattern
+                                   << "/: bring the rewording up to date";
         EXPECT_TRUE(keyFaults(text).empty()) << r.to << joined(keyFaults(text));
     }
     const std::string allKeys = reworded(readme, keyRowRewordings);
     EXPECT_TRUE(keyFaults(allKeys).empty()) << joined(keyFaults(allKeys));
-    for (const WrongFact& wrong : wrongKeyFacts) {
-        const std::string text = reworded(allKeys, {wrong.change});
-        ASSERT_FALSE(text.empty()) << wrong.what;
-        EXPECT_FALSE(keyFaults(text).empty()) << wrong.what << " stated wrongly, and the reader took it";
+    for (const WrongFact& fact : wrongKeyFacts) {
+        const std::string text = fact.wrong(allKeys);
+        ASSERT_FALSE(text.empty()) << fact.what;
+        EXPECT_FALSE(keyFaults(text).empty()) << fact.what << " stated wrongly, and the reader took it";
     }
     for (const Rewording& r : descriptionRewordings) {
         const std::string text = reworded(manualPage, {r});
-        ASSERT_FALSE(text.empty()) << "docs/quorvane.1 no longer says \"" << r.from
-                                   << "\": bring the rewording up to date";
+        ASSERT_FALSE(text.empty()) << "docs/quorvane.1 no longer matches /" << r.pattern
+                                   << "/: bring the rewording up to date";
         EXPECT_TRUE(descriptionFaults(text).empty()) << r.to << joined(descriptionFaults(text));
     }
     const std::string allDescription = reworded(manualPage, descriptionRewordings);
     EXPECT_TRUE(descriptionFaults(allDescription).empty()) << joined(descriptionFaults(allDescription));
-    for (const WrongFact& wrong : wrongDescriptionFacts) {
-        const std::string text = reworded(allDescription, {wrong.change});
-        ASSERT_FALSE(text.empty()) << wrong.what;
+    for (const WrongFact& fact : wrongDescriptionFacts) {
+        const std::string text = fact.wrong(allDescription);
+        ASSERT_FALSE(text.empty()) << fact.what;
         EXPECT_FALSE(descriptionFaults(text).empty())
-            << wrong.what << " stated wrongly, and the reader took it";
+            << fact.what << " stated wrongly, and the reader took it";
     }
 }
 
@@ -816,6 +860,10 @@ std::vector<StatedFact> statedFacts() {
          R"(draws the x axis in (\w+), y in (\w+) and z in (\w+))",
          {colourName(model::halfAxes[0].colour), colourName(model::halfAxes[1].colour),
           colourName(model::halfAxes[2].colour)}},
+        {build_paths::readme,
+         "the halves' lines",
+         R"(positive halves (\w+) and their negative halves (\w+))",
+         {words::patternWordFor(false), words::patternWordFor(true)}},
         {build_paths::manualPage,
          "the window",
          R"re(opens one (\d+)x(\d+) double-buffered RGB window titled\s+\.RB " "([^"]+)")re",
