@@ -123,6 +123,18 @@ edits=(
   'near-plane-0.5|src/scene/view.cpp|s/nearDistance = 0\.1;/nearDistance = 0.5;/'
   'near-plane-0.5|harness/model/viewer_model.h|s/nearDistance = 0\.1;/nearDistance = 0.5;/'
   'near-plane-0.5|docs/quorvane.1|s/between 0\.1 and 100\b/between 0.5 and 100/'
+
+  'fov-keys-f|src/scene/viewer_state.h|s/(    float eyeZ;[^\n]*\n)/$1    float viewAngle;  \/\/ degrees added to the field of view\n/'
+  'fov-keys-f|src/scene/view.cpp|s/gluPerspective\(fieldOfViewDegrees, /gluPerspective(fieldOfViewDegrees + static_cast<double>(viewerState().viewAngle), /'
+  'fov-keys-f|src/input/key_commands.cpp|s/(constexpr float translateStep = 0\.1f;\n)/$1constexpr float viewAngleStep = 1.0f;\n/; s/(    \{'"'"'l'"'"', &ViewerState::eyeZ, [^\n]*\n)/$1    {'"'"'f'"'"', &ViewerState::viewAngle, -viewAngleStep, true}, {'"'"'F'"'"', &ViewerState::viewAngle, +viewAngleStep, true},\n/; s/        applyView\(\);/        reshapeWindow(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));/'
+  'fov-keys-f|src/input/key_commands.h|s/(\/\/   l \/ L        [^\n]*\n)/$1\/\/   f \/ F        viewAngle -1 \/ +1 degrees    projection rebuilt\n/'
+  'fov-keys-f|harness/model/viewer_model.h|s/(    float eyeX = 0, eyeY = 0, eyeZ = 0;[^\n]*\n)/$1    float viewAngle = 0;  \/\/ degrees added to fieldOfViewDegrees\n/; s/std::array<ValueField, 9> valueFields/std::array<ValueField, 10> valueFields/; s/allValues = 0x1ff;/allValues = 0x3ff;/; s/eyeOffsets = 0x1c0;/eyeOffsets = 0x1c0, viewAngles = 0x200;/; s/std::array<KeyRule, 26> keyRules/std::array<KeyRule, 28> keyRules/'
+  'fov-keys-f|harness/model/viewer_model.cpp|s/std::array<ValueField, 9> valueFields/std::array<ValueField, 10> valueFields/; s/(    \{&Values::eyeZ, "eyeZ"\},\n)/$1    {&Values::viewAngle, "viewAngle"},\n/; s/translateStep = 0\.1f;/translateStep = 0.1f, viewAngleStep = 1.0f;/; s/(    \{character\('"'"'L'"'"'\), [^\n]*\n)/$1    {character('"'"'f'"'"'), "the narrowing of the field of view", &Values::viewAngle, -viewAngleStep, true, false},\n    {character('"'"'F'"'"'), "the widening of the field of view", &Values::viewAngle, +viewAngleStep, true, false},\n/; s/std::array<KeyRule, 26> keyRules/std::array<KeyRule, 28> keyRules/; s/Perspective perspectiveFor\(const Values&, int width, int height\) \{\n    return \{fieldOfViewDegrees, /Perspective perspectiveFor(const Values& values, int width, int height) {\n    return {fieldOfViewDegrees + static_cast<double>(values.viewAngle), /'
+  'fov-keys-f|harness/unit/state_check.h|s/(    \{"eyeZ", &ViewerState::eyeZ\},\n)/$1    {"viewAngle", &ViewerState::viewAngle},\n/'
+  'fov-keys-f|harness/model/document_words.h|s/(inline constexpr KindWord stepKinds\[\] = \{\n)/$1    {"field of view", model::viewAngles, true},\n/'
+  'fov-keys-f|README.md|s/(\| `l` \/ `L` \| [^\n]*\n)/$1| `f` \/ `F` | narrow or widen the field of view by \xe2\x88\x921° \/ +1° |\n/'
+  'fov-keys-f|docs/quorvane.1|s/(\.B l\nstops short of the origin\.\n)/$1.TP\n.BR f ", " F\nNarrow or widen the field of view by \\-1 or +1 degrees.\n/'
+  'fov-keys-f|tests/e2e/pictures_test.cpp|s/(    \{"Start", \{\}, AlsoExpect::theStartPicture\},\n)/$1    {"FieldOfViewNarrowed", {{"the narrowing of the field of view", 30}}, AlsoExpect::nothingMore},\n    {"FieldOfViewWidened", {{"the widening of the field of view", 20}}, AlsoExpect::originAtCentre},\n/'
 )
 
 usage() {
