@@ -6,6 +6,7 @@
 
 #include "harness/model/viewer_model.h"
 #include "harness/unit/gl_window.h"
+#include "harness/unit/state_check.h"
 #include "scene/axes_scene.h"
 #include "scene/viewer_state.h"
 
@@ -71,7 +72,7 @@ void expectViewerRenderState() {
 TEST(RenderState, AfterStartUpItIsTheModels) { expectViewerRenderState(); }
 
 TEST(RenderState, FramesLeaveItAsStartUpSetIt) {
-    viewerState() = {0.3f, -0.2f, 1, 33, -45, 90.5f, 0, 0, 0};
+    viewerState() = stateOf({0.3f, -0.2f, 1, 33, -45, 90.5f, 0, 0, 0});
     drawScene();
     drawScene();
     expectViewerRenderState();
