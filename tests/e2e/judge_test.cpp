@@ -71,12 +71,12 @@ std::vector<int> xAxisRows(const WindowPoint& origin) {
     return rows;
 }
 
-// The dotted x half's dots at the start, as runs of columns [first, end) on its upper row.
+// The dotted x half's dots at the start, as runs of columns [first, end) on the row of the axis's
+// rows that shows most of its colour (with smoothing off, or a wider line, not every row shows them).
 struct Run {
     int first, end;
 };
-std::vector<Run> dottedXRuns(const Picture& p, const Layout& at) {
-    const int y = xAxisRows(at.origin)[0];
+std::vector<Run> runsOnRow(const Picture& p, const Layout& at, int y) {
     std::vector<Run> runs;
     for (int x = at.dottedLeft; x < at.dottedRight; ++x) {
         if (isDottedXColour(p.at(x, y)) && (runs.empty() || runs.back().end != x)) {
@@ -88,7 +88,25 @@ std::vector<Run> dottedXRuns(const Picture& p, const Layout& at) {
     return runs;
 }
 
-// The run nearest the middle of the dotted half, with one whole run on each side of it.
+std::vector<Run> dottedXRuns(const Picture& p, const Layout& at) {
+    std::vector<Run> most;
+    int mostLit = -1;
+    for (const int y : xAxisRows(at.origin)) {
+        const std::vector<Run> runs = runsOnRow(p, at, y);
+        int lit = 0;
+        for (const Run& r : runs) {
+            lit += r.end - r.first;
+        }
+        if (lit > mostLit) {
+            most = runs;
+            mostLit = lit;
+        }
+    }
+    return most;
+}
+
+// The run nearest the middle of the dotted half, with one whole run on each side of it (the case
+// holds that there are three).
 Run middleRun(const Picture& p, const Layout& at) {
     const std::vector<Run> runs = dottedXRuns(p, at);
     return runs[runs.size() / 2];
@@ -135,7 +153,8 @@ void swapRedAndGreen(Picture& p, const Layout&, const Stipple&) {
 // Far enough that no pixel the moved line lights (within half its width and the smoothing ramp of
 // its centre) lies within the judge's reach of where it should be.
 void moveRightBeyondReach(Picture& p, const Layout&, const Stipple&) {
-    const int by = static_cast<int>(std::ceil(reachOfALine() + static_cast<double>(model::lineWidth) / 2 + 1));
+    const int by =
+        static_cast<int>(std::ceil(reachOfALine() + static_cast<double>(model::lineWidth) / 2 + 1));
     for (int y = 0; y < p.height; ++y) {
         for (int x = p.width - 1; x >= 0; --x) {
             setPixel(p, x, y, x >= by ? p.at(x - by, y) : background());
@@ -304,6 +323,8 @@ TEST_P(ReferenceWithPattern, ItsPictureFailsTheJudgeWithEachFaultPutIntoIt) {
     const Judgement untouched = judgePicture(start, values, GetParam());
     EXPECT_TRUE(untouched.ok()) << untouched.summary();
     const Layout at = layoutOf(values);
+    ASSERT_GE(dottedXRuns(start, at).size(), 3U)
+        << "the dotted x half shows fewer than three dots to tamper with";
     for (const Tampering& t : tamperings) {
         SCOPED_TRACE(t.name);
         Picture picture = start;
