@@ -10,8 +10,9 @@
 namespace {
 constexpr double lineWidth = static_cast<double>(model::lineWidth);
 // No pixel is lit whose centre lies further than this from a line's centre: half the line, the
-// smoothing ramp of one pixel, and half a pixel's diagonal from its centre to its farthest corner.
-const double reach = lineWidth / 2 + 1 + std::sqrt(0.5);
+// smoothing ramp of one pixel where the model smooths lines, and half a pixel's diagonal from its
+// centre to its farthest corner.
+const double reach = lineWidth / 2 + (model::smoothLines ? 1 : 0) + std::sqrt(0.5);
 constexpr std::size_t faultsKept = 12;
 constexpr int faultsKeptOfEachKind = 2;
 
