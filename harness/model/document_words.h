@@ -16,8 +16,8 @@ namespace words {
 // The colours a half-axis or the background may be given, by the basic colours of HTML and X11
 // (both greys spelt both ways, and a dark grey), full or part of each channel.
 struct ColourWord {
-    const char* name;
-    std::array<float, 3> colour;
+    const char* name = "";
+    std::array<float, 3> colour{};
 };
 inline constexpr ColourWord colours[] = {
     {"black", {0, 0, 0}},
@@ -43,9 +43,9 @@ inline constexpr ColourWord colours[] = {
 // stipple, in pixels (a run of the pattern's set bits times the factor): dotted up to two pixels,
 // dashed from three.
 struct PatternWord {
-    const char* name;
-    bool stippled;
-    int shortestLitRun, longestLitRun;
+    const char* name = "";
+    bool stippled = false;
+    int shortestLitRun = 0, longestLitRun = 0;
 };
 inline constexpr PatternWord patterns[] = {
     {"solid", false, 0, 0},
@@ -79,8 +79,8 @@ constexpr const char* patternWordFor(bool stippled) {
 // third (a kind of one value needs no axis). Tried in this order: "move the camera eye" is the eye's.
 // Whether the kind's keys place the camera again, as the model's rules for them say.
 struct KindWord {
-    const char* word;
-    model::FieldSet fields;
+    const char* word = "";
+    model::FieldSet fields = 0;
     bool placesCamera = false;
 };
 inline constexpr KindWord stepKinds[] = {
