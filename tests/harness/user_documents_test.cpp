@@ -342,7 +342,16 @@ std::string fieldName(model::StateField field) {
     return "nothing";
 }
 
-const model::Values distinctStart{1.25f, -2.5f, 3.75f, 10, -20, 30, 0.4f, -0.6f, 2};
+// Values none of which is 0 or another's: the model's start plus 1.25, 2.5, 3.75 and so on.
+const model::Values distinctStart = [] {
+    model::Values values;
+    float add = 1.25f;
+    for (const model::ValueField& f : model::valueFields) {
+        values.*f.field += add;
+        add += 1.25f;
+    }
+    return values;
+}();
 
 // The colour a word names, if the table has it.
 std::optional<std::array<float, 3>> colourCalled(const std::string& word) {
