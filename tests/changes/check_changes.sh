@@ -138,7 +138,7 @@ edits=(
 )
 
 usage() {
-  echo "usage: $0 [--windows | --edits-only] [CHANGE...]   (--list names the changes)"
+  echo "usage: $0 [--windows] [--gallery] [--edits-only] [CHANGE...]   (--list names the changes)"
 }
 
 help() {
@@ -150,7 +150,8 @@ commit: in src/ alone, where the suite must fail and name the value, and in ever
 docs/changing.md's row for its kind names, where it must pass (with --windows, the Windows gate
 too). Prints a table: the change, the files made as the map says, the map-made suite's result and
 seconds, and the first failing test with the change in src/ alone. --edits-only makes the edits
-and prints the files each touched, running nothing, to check that every edit still applies.
+and prints the files each touched, running nothing, to check that every edit still applies;
+--gallery runs tools/gallery in the map-made clone before its suite, as the map's Then column says.
 
 To add a kind of change: add its rows to the `edits` array at the top of this script, one a file,
 CHANGE|FILE|EDIT, where EDIT is a perl substitution run on the whole file (perl -0777: \n matches
@@ -166,12 +167,13 @@ changes() {
   for row in "${edits[@]}"; do echo "${row%%|*}"; done | awk '!seen[$0]++'
 }
 
-with_windows=0 dry_run=0 wanted=()
+with_windows=0 dry_run=0 with_gallery=0 wanted=()
 for argument in "$@"; do
   case $argument in
     --list) changes; exit 0 ;;
     --windows) with_windows=1 ;;
     --edits-only) dry_run=1 ;;
+    --gallery) with_gallery=1 ;;
     -h | --help) help; exit 0 ;;
     -*) usage >&2; exit 2 ;;
     *) changes | grep -qxF -- "$argument" || { echo "No change '$argument'; --list names them" >&2; exit 2; }
@@ -257,7 +259,13 @@ for change in "${wanted[@]}"; do
     dir=$work/$change-$mode
     git clone -q --no-hardlinks -- "$top" "$dir"
     touched=$(make_change "$change" "$mode" "$dir" | paste -sd, -) || { failures=$((failures + 1)); continue 2; }
+    gallery=''
+    if ((with_gallery)) && [[ $mode == map ]]; then
+      (cd "$dir" && env -u DISPLAY tools/gallery) >>"$work/$change-$mode.log" 2>&1 && gallery=', gallery passed' ||
+        gallery=', gallery failed'
+    fi
     run_suite "$dir" "$work/$change-$mode.log" "$([[ $mode == src ]] && echo --stop)"
+    outcome+=$gallery
     results+=("$outcome")
     [[ $mode == src ]] || files=$touched
   done
@@ -266,7 +274,7 @@ for change in "${wanted[@]}"; do
     map_result+=", windows $(windows_gate "$dir" "$work/$change-map.log")"
   fi
   printf '| %s | %s | %s | %s |\n' "$change" "$files" "$map_result" "${results[0]}"
-  [[ $map_result == passed* && $map_result != *"windows failed"* && ${results[0]} == failed* ]] ||
+  [[ $map_result == passed* && $map_result != *"failed"* && ${results[0]} == failed* ]] ||
     { failures=$((failures + 1)); cp -- "$work/$change-"*.log "$top/build/" 2>/dev/null || true; }
 done
 ((failures == 0)) || { echo "$failures of ${#wanted[@]} changes did not hold: their logs are in $top/build"; exit 1; }
