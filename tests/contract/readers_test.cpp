@@ -46,7 +46,9 @@ std::string projectionOfTheModel() {
 std::string setUpOfTheModel() {
     const auto& c = model::clearColour;
     const std::string width =
-        model::lineWidth == 1.0f ? "" : "17 glLineWidth(width = " + number(double{model::lineWidth}) + ")\n";
+        model::lineWidth == 1.0f
+            ? ""
+            : "17 glLineWidth(width = " + number(static_cast<double>(model::lineWidth)) + ")\n";
     return width + "18 glClearColor(red = " + number(static_cast<double>(c[0])) +
            ", green = " + number(static_cast<double>(c[1])) +
            ", blue = " + number(static_cast<double>(c[2])) + ", alpha = 0)\n" +
@@ -58,7 +60,8 @@ std::string setUpOfTheModel() {
 )" + viewport(23) +
            R"(24 glMatrixMode(mode = GL_PROJECTION)
 25 glLoadIdentity()
-)" + "26 glMultMatrixd(m = " + projectionOfTheModel() + ")\n" +
+)" +
+           "26 glMultMatrixd(m = " + projectionOfTheModel() + ")\n" +
            R"(27 glMatrixMode(mode = GL_MODELVIEW)
 28 glLoadIdentity()
 )" + viewport(29, " // fake");
@@ -159,12 +162,16 @@ struct FrameFault {
 TEST(GlCallReader, FindsEachFaultOfAFrame) {
     const FrameFault faults[] = {
         {"a wider line put back before the end",
-         setUp + with("39 glLineWidth(width = " + number(double{model::lineWidth} + 1) + ")", "40 glBegin") +
-             "68 glLineWidth(width = " + number(double{model::lineWidth}) + ")\n"},
-        {"blending switched around the draw", setUp + with("39 " + enabled(!model::blending, "GL_BLEND"), "40 glBegin")},
+         setUp +
+             with("39 glLineWidth(width = " + number(static_cast<double>(model::lineWidth) + 1) + ")",
+                  "40 glBegin") +
+             "68 glLineWidth(width = " + number(static_cast<double>(model::lineWidth)) + ")\n"},
+        {"blending switched around the draw",
+         setUp + with("39 " + enabled(!model::blending, "GL_BLEND"), "40 glBegin")},
         {"the depth test switched", with("17 " + enabled(!model::depthTest, "GL_DEPTH_TEST"), "34 glClear")},
         {"the other shading", "19 glShadeModel(mode = " + shading(!model::flatShading) + ")\n" + frame},
-        {"the smoothing switched", with("17 " + enabled(!model::smoothLines, "GL_LINE_SMOOTH"), "34 glClear")},
+        {"the smoothing switched",
+         with("17 " + enabled(!model::smoothLines, "GL_LINE_SMOOTH"), "34 glClear")},
         {"another stipple factor",
          setUp + with("52 glLineStipple(factor = " + std::to_string(model::stippleFactor + 1) +
                           ", pattern = " + std::to_string(model::stipplePattern) + ")",
