@@ -57,7 +57,7 @@ inline constexpr PatternWord patterns[] = {
 constexpr int longestLitRun(std::uint16_t pattern, int factor) {
     int longest = 0, run = 0;
     for (int i = 0; i < 32; ++i) {  // twice round, for a run that wraps
-        run = ((pattern >> (i % 16)) & 1U) != 0 ? run + 1 : 0;
+        run = ((static_cast<unsigned>(pattern) >> static_cast<unsigned>(i % 16)) & 1U) != 0 ? run + 1 : 0;
         longest = run > longest ? run : longest;
     }
     return (longest > 16 ? 16 : longest) * factor;

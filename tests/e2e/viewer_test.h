@@ -86,7 +86,7 @@ protected:
 // ("the coarse turn about x, forward"), done `times` times; or, with `until`, done from the start
 // until the model's values meet it and `times` times more.
 struct ActionStep {
-    const char* action;
+    const char* action = "";
     int times = 1;
     bool (*until)(const model::Values&) = nullptr;
 };
