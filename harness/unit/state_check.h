@@ -15,9 +15,12 @@
 #include "harness/model/viewer_model.h"
 #include "scene/viewer_state.h"
 
+// One of the program's state's values, as a member of its record.
+using ProgramMember = float ViewerState::*;
+
 struct ProgramField {
     const char* name;
-    float ViewerState::*field;
+    ProgramMember field;
 };
 inline constexpr ProgramField programFields[] = {
     {"translateX", &ViewerState::translateX},

@@ -9,7 +9,7 @@
 #include "scene/viewer_state.h"
 
 namespace {
-std::size_t offsetOf(float ViewerState::*field) {
+std::size_t offsetOf(ProgramMember field) {
     static const ViewerState record{};
     return static_cast<std::size_t>(reinterpret_cast<const char*>(&(record.*field)) -
                                     reinterpret_cast<const char*>(&record));
