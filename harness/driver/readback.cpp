@@ -93,8 +93,13 @@ Picture readPicture(Viewer& viewer) {
         return onScreen;
     }
     Picture picture{
-        g.width, g.height,
-        std::vector<Rgb>(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height), Rgb{})};
+        g.width,
+        g.height,
+        std::vector<Rgb>(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height), Rgb{}),
+        left,
+        top,
+        right,
+        bottom};
     for (int row = top; row < bottom; ++row) {
         std::copy_n(&onScreen.pixels[onScreen.indexOf(0, row - top)], onScreen.width,
                     &picture.pixels[picture.indexOf(left, row)]);

@@ -8,11 +8,11 @@
 #include <sstream>
 
 namespace {
-// The viewer draws at GL's default line width.
-constexpr double lineWidth = 1.0;
+constexpr double lineWidth = static_cast<double>(model::lineWidth);
 // No pixel is lit whose centre lies further than this from a line's centre: half the line, the
-// smoothing ramp of one pixel, and half a pixel's diagonal from its centre to its farthest corner.
-const double reach = lineWidth / 2 + 1 + std::sqrt(0.5);
+// smoothing ramp of one pixel where the model smooths lines, and half a pixel's diagonal from its
+// centre to its farthest corner.
+const double reach = lineWidth / 2 + (model::smoothLines ? 1 : 0) + std::sqrt(0.5);
 constexpr std::size_t faultsKept = 12;
 constexpr int faultsKeptOfEachKind = 2;
 
@@ -35,10 +35,11 @@ double distanceTo(Point p, const model::ProjectedHalf& s) {
     return distance(p, {a.x + t * dx, a.y + t * dy});
 }
 
-// Lit pixels come out in exactly the channels of their half's colour, at some intensity.
+// A pixel is lit where it is not the background, and then comes out in exactly the channels of
+// its half's colour, at some intensity.
 bool ofColour(Rgb pixel, const std::array<float, 3>& colour) {
     return ((pixel.red > 0) == (colour[0] > 0)) && ((pixel.green > 0) == (colour[1] > 0)) &&
-           ((pixel.blue > 0) == (colour[2] > 0)) && !pixel.isBlack();
+           ((pixel.blue > 0) == (colour[2] > 0)) && !isBackground(pixel);
 }
 
 bool sameColour(const model::ProjectedHalf& a, const model::ProjectedHalf& b) {
@@ -122,8 +123,10 @@ bool litInColourNear(const Picture& picture, Point p, const std::array<float, 3>
     return false;
 }
 
+// On the picture, and in the part of it read from the screen.
 bool inside(const Picture& picture, Point p) {
-    return p.x >= 0 && p.y >= 0 && p.x < picture.width && p.y < picture.height;
+    return p.x >= 0 && p.y >= 0 && p.x < picture.width && p.y < picture.height &&
+           picture.wasRead(static_cast<int>(p.x), static_cast<int>(p.y));
 }
 
 void judgeSolid(const Picture& picture, const Halves& halves, const model::ProjectedHalf& s,
@@ -206,7 +209,7 @@ void judgeStrays(const Picture& picture, const Halves& halves, Findings& finding
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             const Rgb p = picture.at(x, y);
-            if (p.isBlack()) {
+            if (isBackground(p) || !picture.wasRead(x, y)) {
                 continue;
             }
             const Point c = centreOf(x, y);
@@ -231,6 +234,8 @@ void plot(Picture& picture, int x, int y, Rgb colour) {
 
 std::uint8_t pale(float channel) { return static_cast<std::uint8_t>(channel > 0 ? 255 : 128); }
 }  // namespace
+
+double reachOfALine() { return reach; }
 
 std::string Judgement::summary() const {
     std::string text;

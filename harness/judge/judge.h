@@ -2,10 +2,13 @@
 // projects them in closed form, for the checks of the reference drawing: where each half lies, its
 // colour, and solid against dotted. It needs neither a test framework nor a way of reading windows.
 //
-// Every reach it allows is derived from the line width and the stipple pattern, none measured:
-// a smoothed line of width w lights the pixels whose squares come within a pixel of its w-wide
-// rectangle (the smoothing ramp), and no pixel whose centre lies further than
-// w / 2 + 1 + √2 / 2 from its centre line; the pixel its centre line passes through is lit.
+// Every reach it allows is derived from the model's line width, smoothing and stipple pattern, none
+// measured: a smoothed line of width w lights the pixels whose squares come within a pixel of its
+// w-wide rectangle (the smoothing ramp), and no pixel whose centre lies further than
+// w / 2 + 1 + √2 / 2 from its centre line; an unsmoothed one, none further than w / 2 + √2 / 2 (for
+// widths up to 3, beyond which a diagonal aliased line's width along its minor axis reaches further);
+// the pixel its centre line passes through is lit. Pixels not read from the screen are not judged,
+// and the background is the model's clear colour.
 // The stipple counts whole pixels along a line from its first vertex, which may lie anywhere in
 // its pixel, so a bit's pixel is known to within one.
 //
@@ -39,6 +42,9 @@ struct Stipple {
     std::uint16_t pattern = model::stipplePattern;
     int factor = model::stippleFactor;
 };
+
+// The furthest from a line's centre that a pixel it lights may have its centre, as above.
+double reachOfALine();
 
 // Solid halves: the pixel under every point of them is of their colour, or one within reach is,
 // except where a later-drawn half crosses. Dotted halves, along a row or a column from a first

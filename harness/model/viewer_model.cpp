@@ -55,40 +55,51 @@ namespace {
 constexpr float fine = 0.5f, coarse = 90.0f, eyeStep = 0.2f, translateStep = 0.1f;
 }
 
-// The lower-case letter decreases its value, the upper-case one increases it; "o" and "O" reset.
+// The lower-case letter decreases its value ("back"), the upper-case one increases it ("forward");
+// "o" and "O" reset. Each rule names its action, which the end-to-end cases type by that name.
 const std::array<KeyRule, 26> keyRules = {{
-    {character('x'), &Values::angleX, -fine, false, false},
-    {character('X'), &Values::angleX, +fine, false, false},
-    {character('y'), &Values::angleY, -fine, false, false},
-    {character('Y'), &Values::angleY, +fine, false, false},
-    {character('z'), &Values::angleZ, -fine, false, false},
-    {character('Z'), &Values::angleZ, +fine, false, false},
-    {character('b'), &Values::angleX, -coarse, false, false},
-    {character('B'), &Values::angleX, +coarse, false, false},
-    {character('n'), &Values::angleY, -coarse, false, false},
-    {character('N'), &Values::angleY, +coarse, false, false},
-    {character('m'), &Values::angleZ, -coarse, false, false},
-    {character('M'), &Values::angleZ, +coarse, false, false},
-    {character('j'), &Values::eyeX, -eyeStep, true, false},
-    {character('J'), &Values::eyeX, +eyeStep, true, false},
-    {character('k'), &Values::eyeY, -eyeStep, true, false},
-    {character('K'), &Values::eyeY, +eyeStep, true, false},
-    {character('l'), &Values::eyeZ, -eyeStep, true, true},
-    {character('L'), &Values::eyeZ, +eyeStep, true, false},
-    {character('o'), nullptr, 0, true, false, allValues},
-    {character('O'), nullptr, 0, true, false, allValues},
-    {specialKey(keyLeft), &Values::translateX, -translateStep, false, false},
-    {specialKey(keyUp), &Values::translateY, +translateStep, false, false},
-    {specialKey(keyRight), &Values::translateX, +translateStep, false, false},
-    {specialKey(keyDown), &Values::translateY, -translateStep, false, false},
-    {specialKey(keyPageUp), &Values::translateZ, -translateStep, false, false},
-    {specialKey(keyPageDown), &Values::translateZ, +translateStep, false, false},
+    {character('x'), "the fine turn about x, back", &Values::angleX, -fine, false, false},
+    {character('X'), "the fine turn about x, forward", &Values::angleX, +fine, false, false},
+    {character('y'), "the fine turn about y, back", &Values::angleY, -fine, false, false},
+    {character('Y'), "the fine turn about y, forward", &Values::angleY, +fine, false, false},
+    {character('z'), "the fine turn about z, back", &Values::angleZ, -fine, false, false},
+    {character('Z'), "the fine turn about z, forward", &Values::angleZ, +fine, false, false},
+    {character('b'), "the coarse turn about x, back", &Values::angleX, -coarse, false, false},
+    {character('B'), "the coarse turn about x, forward", &Values::angleX, +coarse, false, false},
+    {character('n'), "the coarse turn about y, back", &Values::angleY, -coarse, false, false},
+    {character('N'), "the coarse turn about y, forward", &Values::angleY, +coarse, false, false},
+    {character('m'), "the coarse turn about z, back", &Values::angleZ, -coarse, false, false},
+    {character('M'), "the coarse turn about z, forward", &Values::angleZ, +coarse, false, false},
+    {character('j'), "the eye's move along x, back", &Values::eyeX, -eyeStep, true, false},
+    {character('J'), "the eye's move along x, forward", &Values::eyeX, +eyeStep, true, false},
+    {character('k'), "the eye's move along y, back", &Values::eyeY, -eyeStep, true, false},
+    {character('K'), "the eye's move along y, forward", &Values::eyeY, +eyeStep, true, false},
+    {character('l'), "the eye's move along z, back", &Values::eyeZ, -eyeStep, true, true},
+    {character('L'), "the eye's move along z, forward", &Values::eyeZ, +eyeStep, true, false},
+    {character('o'), "the reset of everything", nullptr, 0, true, false, allValues},
+    {character('O'), "the reset of everything", nullptr, 0, true, false, allValues},
+    {specialKey(keyLeft), "the move along x, back", &Values::translateX, -translateStep, false, false},
+    {specialKey(keyUp), "the move along y, forward", &Values::translateY, +translateStep, false, false},
+    {specialKey(keyRight), "the move along x, forward", &Values::translateX, +translateStep, false, false},
+    {specialKey(keyDown), "the move along y, back", &Values::translateY, -translateStep, false, false},
+    {specialKey(keyPageUp), "the move along z, back", &Values::translateZ, -translateStep, false, false},
+    {specialKey(keyPageDown), "the move along z, forward", &Values::translateZ, +translateStep, false, false},
 }};
 
 const KeyRule* ruleFor(Key key) {
     const auto rule =
         std::find_if(keyRules.begin(), keyRules.end(), [&](const KeyRule& r) { return r.key == key; });
     return rule == keyRules.end() ? nullptr : &*rule;
+}
+
+std::vector<Key> keysFor(const std::string& action) {
+    std::vector<Key> keys;
+    for (const KeyRule& rule : keyRules) {
+        if (action == rule.action) {
+            keys.push_back(rule.key);
+        }
+    }
+    return keys;
 }
 
 const KeyRule* ruleResetting(FieldSet fields) {
@@ -106,7 +117,7 @@ Values apply(Values values, Key key) {
     if (rule->field == nullptr) {
         for (std::size_t i = 0; i < valueFields.size(); ++i) {
             if ((static_cast<unsigned>(rule->resets) >> i & 1U) != 0) {
-                values.*valueFields[i].field = 0;
+                values.*valueFields[i].field = Values{}.*valueFields[i].field;
             }
         }
         return values;
@@ -156,7 +167,8 @@ bool axesBeyondTheFarPlane(const Values& values) {
     const auto length = [](float x, float y, double z) {
         return std::hypot(static_cast<double>(x), static_cast<double>(y), z);
     };
-    const double eye = length(values.eyeX, values.eyeY, static_cast<double>(values.eyeZ) + restingEyeZ);
+    const std::array<double, 3> at = eyeAt(values);
+    const double eye = std::hypot(at[0], at[1], at[2]);
     const double moved = length(values.translateX, values.translateY, static_cast<double>(values.translateZ));
     return eye - reach - moved > farDistance;
 }
@@ -175,13 +187,26 @@ double aspectRatio(int width, int height) {
     return static_cast<double>(width) / static_cast<double>(std::max(height, 1));
 }
 
-Matrix4 projectionFor(int width, int height) {
-    return perspective(fieldOfViewDegrees, aspectRatio(width, height), nearDistance, farDistance);
+Perspective perspectiveFor(const Values&, int width, int height) {
+    return {fieldOfViewDegrees, aspectRatio(width, height), nearDistance, farDistance};
+}
+
+Matrix4 projectionFor(const Values& values, int width, int height) {
+    const Perspective p = perspectiveFor(values, width, height);
+    return perspective(p.fieldOfViewDegrees, p.aspect, p.near, p.far);
+}
+
+Matrix4 projectionFor(int width, int height) { return projectionFor(Values{}, width, height); }
+
+std::array<double, 3> eyeAt(const Values& values) {
+    return {static_cast<double>(values.eyeX), static_cast<double>(values.eyeY),
+            static_cast<double>(values.eyeZ) + restingEyeZ};
 }
 
 Matrix4 viewFor(const Values& values) {
-    return lookAt(static_cast<double>(values.eyeX), static_cast<double>(values.eyeY),
-                  static_cast<double>(values.eyeZ) + restingEyeZ, 0, 0, 0, 0, 1, 0);
+    const std::array<double, 3> eye = eyeAt(values);
+    return lookAt(eye[0], eye[1], eye[2], lookedAt[0], lookedAt[1], lookedAt[2], upDirection[0],
+                  upDirection[1], upDirection[2]);
 }
 
 std::array<TransformStep, 4> modelTransformSteps(const Values& v) {
@@ -217,7 +242,8 @@ namespace {
 using Clip = std::array<double, 4>;
 
 Matrix4 axesToClip(const Values& values, int width, int height) {
-    return multiply(multiply(projectionFor(width, height), viewFor(values)), modelTransformFor(values));
+    return multiply(multiply(projectionFor(values, width, height), viewFor(values)),
+                    modelTransformFor(values));
 }
 
 Clip toClip(const Matrix4& m, const std::array<double, 3>& p) {

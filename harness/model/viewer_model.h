@@ -1,4 +1,4 @@
-// The tests' oracle: the viewer as its documentation describes it (the nine values and the key
+// The tests' oracle: the viewer as its documentation describes it (the values and the key
 // rules, the camera and projection, the six half-axes and their dotted pattern), written without
 // any of the program's code so that every test holds the program against one independent reading.
 #pragma once
@@ -21,14 +21,15 @@ constexpr bool doubleBuffered = true;
 constexpr int leastColourBits = 8;
 constexpr int depthBits = 0, stencilBits = 0, accumulationBits = 0, alphaBits = 0;
 
-// The nine values the keys change, in single precision, all zero at the start.
+// The values the keys change, in single precision, each at its start value here (all zero today);
+// valueFields lists them, and the program's state holds the same fields in the same order.
 struct Values {
     float translateX = 0, translateY = 0, translateZ = 0;  // along the axes' own turned axes
     float angleX = 0, angleY = 0, angleZ = 0;              // degrees
     float eyeX = 0, eyeY = 0, eyeZ = 0;                    // the eye is at (eyeX, eyeY, eyeZ + restingEyeZ)
 };
 
-// One of the nine values, as a member of the record.
+// One of the values, as a member of the record.
 using StateField = float Values::*;
 
 // Each field with its name, in the record's order.
@@ -62,16 +63,17 @@ constexpr int keyShiftLeft = 112;
 // left Control and the left Alt (Caps Lock it does not report).
 constexpr int keyNumLock = 109, keyControlLeft = 114, keyAltLeft = 116;
 
-// A set of the nine values: bit i stands for valueFields[i].
+// A set of the values: bit i stands for valueFields[i].
 using FieldSet = std::uint16_t;
 constexpr FieldSet allValues = 0x1ff;
 constexpr FieldSet translations = 0x007, angles = 0x038, eyeOffsets = 0x1c0;
 
 // One key's rule, of one of two kinds: a step of one value by a fixed amount, or a reset of a set
-// of values to 0 (a rule with no field); whether the camera is placed again, and for the one key
+// of values to their start (a rule with no field); whether the camera is placed again, and for the one key
 // that has it, the floor below which its step is refused (the camera is placed all the same).
 struct KeyRule {
     Key key;
+    const char* action = "";  // what it does, in words: "the coarse turn about x, forward"
     StateField field = nullptr;
     float step = 0;
     bool placesCamera = false;
@@ -82,8 +84,10 @@ constexpr float eyeZFloor = -14.0f;  // "l" lowers eyeZ only while eyeZ >= this
 
 extern const std::array<KeyRule, 26> keyRules;  // every bound key, characters first
 
-const KeyRule* ruleFor(Key key);                // nullptr for a key with no binding
-const KeyRule* ruleResetting(FieldSet fields);  // the first key that resets just these; nullptr if none
+const KeyRule* ruleFor(Key key);  // nullptr for a key with no binding
+const KeyRule* ruleResetting(FieldSet fields);
+std::vector<Key> keysFor(const std::string& action);  // the keys whose rules do it, in the rules' order  //
+                                                      // the first key that resets just these; nullptr if none
 Values apply(Values values, Key key);
 Values applyAll(Values values, const std::vector<Key>& keys);
 bool placesCamera(Key key);  // whether the key makes the program place the camera again
@@ -105,9 +109,19 @@ constexpr double fieldOfViewDegrees = 75.0;
 constexpr double nearDistance = 0.1;
 constexpr double farDistance = 100.0;
 constexpr double restingEyeZ = 15.0;
-double aspectRatio(int width, int height);  // a height of 0 is taken as 1
-Matrix4 projectionFor(int width, int height);
-Matrix4 viewFor(const Values& values);  // eye (eyeX, eyeY, eyeZ + restingEyeZ) towards the origin, +y up
+// The eye looks at the world's origin, +y up.
+constexpr std::array<double, 3> lookedAt = {0, 0, 0};
+constexpr std::array<double, 3> upDirection = {0, 1, 0};
+std::array<double, 3> eyeAt(const Values& values);  // (eyeX, eyeY, eyeZ + restingEyeZ)
+double aspectRatio(int width, int height);          // a height of 0 is taken as 1
+// The perspective the values and the window's size give: today the same for all values.
+struct Perspective {
+    double fieldOfViewDegrees, aspect, near, far;
+};
+Perspective perspectiveFor(const Values& values, int width, int height);
+Matrix4 projectionFor(const Values& values, int width, int height);
+Matrix4 projectionFor(int width, int height);     // at the start's values
+Matrix4 viewFor(const Values& values);            // from eyeAt towards lookedAt, upDirection up
 Matrix4 modelTransformFor(const Values& values);  // Rx(angleX) · Ry(angleY) · Rz(angleZ) · T(translate)
 
 // The model transform as the program applies it, one step at a time in this order: the turns by
@@ -135,7 +149,8 @@ constexpr int stippleFactor = 1;
 
 // The render state every half-axis is drawn with, set once and never changed: smoothed lines with
 // the nicest smoothing, of width 1, flat shading, no blending and no depth test; the dotted halves
-// with the stipple above, the solid ones without. Each frame starts by clearing to black.
+// with the stipple above, the solid ones without. Each frame starts by clearing to clearColour
+// (red, green, blue; its alpha is 0), the background of every picture.
 constexpr bool smoothLines = true;
 constexpr bool nicestSmoothing = true;
 constexpr float lineWidth = 1.0f;

@@ -7,7 +7,11 @@
 #include <X11/Xutil.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+
+#include "harness/model/viewer_model.h"
 
 namespace {
 int lowestSetBit(unsigned long mask) {
@@ -19,6 +23,23 @@ int lowestSetBit(unsigned long mask) {
     return shift;
 }
 }  // namespace
+
+bool operator==(Rgb a, Rgb b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
+
+Rgb asPixel(const std::array<float, 3>& colour) {
+    const auto channel = [](float c) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f));
+    };
+    return {channel(colour[0]), channel(colour[1]), channel(colour[2])};
+}
+
+Rgb background() { return asPixel(model::clearColour); }
+
+bool isBackground(Rgb pixel) { return pixel == background(); }
+
+bool onlyBackground(const Picture& picture) {
+    return std::all_of(picture.pixels.begin(), picture.pixels.end(), isBackground);
+}
 
 Picture readDrawable(Display* display, Drawable drawable, int x, int y, int width, int height) {
     XImage* image = XGetImage(display, drawable, x, y, static_cast<unsigned>(width),

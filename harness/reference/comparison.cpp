@@ -6,11 +6,11 @@
 #include <sstream>
 
 namespace {
-bool samePixel(Rgb a, Rgb b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
+bool samePixel(Rgb a, Rgb b) { return a == b; }
 
 // A smoothed line of width w lights the pixels whose squares it passes within w / 2 of, so a pixel
-// can differ where the line's centre passes within w / 2 of its square; the default width is 1.
-constexpr double lineReach = 0.5;
+// can differ where the line's centre passes within w / 2 of its square; w is the model's width.
+constexpr double lineReach = static_cast<double>(model::lineWidth) / 2;
 
 // Whether the segment from a to b passes through the rectangle [x0, x1] × [y0, y1] (Liang-Barsky).
 bool crosses(WindowPoint a, WindowPoint b, double x0, double y0, double x1, double y1) {
@@ -87,9 +87,9 @@ Picture differencePicture(const Picture& actual, const Picture& reference) {
         const Rgb a = actual.pixels[i], r = reference.pixels[i];
         if (samePixel(a, r)) {
             picture.pixels[i] = {dim(r.red), dim(r.green), dim(r.blue)};
-        } else if (r.isBlack()) {
+        } else if (isBackground(r)) {
             picture.pixels[i] = {255, 0, 255};
-        } else if (a.isBlack()) {
+        } else if (isBackground(a)) {
             picture.pixels[i] = {0, 255, 255};
         } else {
             picture.pixels[i] = {255, 255, 0};

@@ -22,8 +22,9 @@ PictureDifference differenceBetween(const Picture& actual, const Picture& refere
 std::string firstHalfCrossing(const PictureDifference& difference, const model::Values& values, int width,
                               int height);
 
-// Black where the two agree but for a dim copy of the reference; where they differ, magenta where
-// only the actual picture is lit, cyan where only the reference is, yellow where both are.
+// Where the two agree, a dim copy of the reference; where they differ, magenta where only the
+// actual picture is lit (the reference shows the background), cyan where only the reference is,
+// yellow where both are.
 Picture differencePicture(const Picture& actual, const Picture& reference);
 
 // Empty when the pictures are equal. Otherwise writes <pathPrefix>actual.png, reference.png and

@@ -1,13 +1,17 @@
 // The reference drawing: a GLUT program that draws, from the viewer model alone, what the model says
-// one frame of the viewer is (the half-axes in their order, from their first vertices, with their
-// colours, the stipple, smoothing, the projection and the camera) for given values and window size.
+// one frame of the viewer is for given values and window size: the clear colour, the render state
+// (smoothing and its hint, line width, shading, blending, depth test), the half-axes in their order,
+// from their first vertices, with their colours, the stipple pattern and factor, the model transform
+// in the model's steps, the projection and the camera. It holds no value of its own but its window's
+// title and place and how often --keep-drawing draws.
 // Drawn on the same X server and GL driver as the viewer, its picture is what the viewer's must be
 // pixel for pixel; the end-to-end tests hold each of the viewer's pictures against it.
 //
 //     quorvane_reference [--size WxH] [--at X,Y] [--values V1,...,V9] [--stipple PATTERN,FACTOR]
 //                        [--keep-drawing]
 //
-// The values are the model's nine in the record's order (C's hexadecimal floats keep them exact);
+// The values are the model's fields in the order of its list of fields (C's hexadecimal floats keep them
+// exact);
 // --stipple draws another dotted pattern, for the tests of the picture judge; --keep-drawing draws
 // the same frame again every tenth of a second until the program is ended, so that a watcher that
 // starts watching the window late, after the first frames, still sees frames of it, and the
@@ -17,6 +21,7 @@
 // picture. Limits: it prints nothing on a bad argument beyond one line, and exits with status 2.
 #include <GL/glut.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,13 +94,14 @@ void placeCamera(int width, int height) {
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(model::fieldOfViewDegrees, model::aspectRatio(width, height), model::nearDistance,
-                   model::farDistance);
+    const model::Perspective p = model::perspectiveFor(drawing.values, width, height);
+    gluPerspective(p.fieldOfViewDegrees, p.aspect, p.near, p.far);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    const model::Values& v = drawing.values;
-    gluLookAt(static_cast<double>(v.eyeX), static_cast<double>(v.eyeY),
-              static_cast<double>(v.eyeZ) + model::restingEyeZ, 0, 0, 0, 0, 1, 0);
+    const std::array<double, 3> eye = model::eyeAt(drawing.values);
+    const auto& at = model::lookedAt;
+    const auto& up = model::upDirection;
+    gluLookAt(eye[0], eye[1], eye[2], at[0], at[1], at[2], up[0], up[1], up[2]);
 }
 
 void drawHalves(bool dotted) {
@@ -117,15 +123,22 @@ constexpr unsigned int redrawMilliseconds = 100;
 
 void drawAgain(int) { glutPostRedisplay(); }
 
-// The model's transform, Rx · Ry · Rz · T, as GL's own rotations and translation build it.
+// The model's transform in its steps, as GL's own rotations and translation build it.
+void applyModelTransform() {
+    for (const model::TransformStep& step : model::modelTransformSteps(drawing.values)) {
+        const auto& s = step.values;
+        if (step.turn) {
+            glRotatef(s[0], s[1], s[2], s[3]);
+        } else {
+            glTranslatef(s[0], s[1], s[2]);
+        }
+    }
+}
+
 void drawFrame() {
-    const model::Values& v = drawing.values;
     glClear(GL_COLOR_BUFFER_BIT);
     glPushMatrix();
-    glRotatef(v.angleX, 1, 0, 0);
-    glRotatef(v.angleY, 0, 1, 0);
-    glRotatef(v.angleZ, 0, 0, 1);
-    glTranslatef(v.translateX, v.translateY, v.translateZ);
+    applyModelTransform();
     drawHalves(false);
     glEnable(GL_LINE_STIPPLE);
     glLineStipple(drawing.factor, drawing.pattern);
@@ -136,6 +149,28 @@ void drawFrame() {
     if (drawing.keepDrawing) {
         glutTimerFunc(redrawMilliseconds, drawAgain, 0);
     }
+}
+
+void enableIf(GLenum capability, bool on) {
+    if (on) {
+        glEnable(capability);
+    }
+}
+
+// The model's render state, set once.
+void setRenderState() {
+    const auto& c = model::clearColour;
+    glClearColor(c[0], c[1], c[2], 0);
+    glShadeModel(model::flatShading ? GL_FLAT : GL_SMOOTH);
+    enableIf(GL_LINE_SMOOTH, model::smoothLines);
+    if (model::nicestSmoothing) {
+        glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    }
+    if (model::lineWidth != 1.0f) {
+        glLineWidth(model::lineWidth);
+    }
+    enableIf(GL_BLEND, model::blending);
+    enableIf(GL_DEPTH_TEST, model::depthTest);
 }
 
 void reshape(int width, int height) {
@@ -169,10 +204,7 @@ int main(int argc, char** argv) {
         glutInitWindowPosition(drawing.x, drawing.y);
     }
     glutCreateWindow("Quorvane Reference");
-    glClearColor(0, 0, 0, 0);
-    glShadeModel(GL_FLAT);
-    glEnable(GL_LINE_SMOOTH);
-    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    setRenderState();
     glutReshapeFunc(reshape);
     glutDisplayFunc(drawFrame);
     glutKeyboardFunc(characterKey);

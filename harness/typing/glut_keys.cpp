@@ -123,19 +123,26 @@ Keysym keysymFor(model::Key key) {
 
 bool answeredWithAFrame(Keysym keysym) { return glutKeyFor(keysym).has_value(); }
 
+std::string keyWord(model::Key key) {
+    const Keysym keysym = keysymFor(key);
+    if (keysym == 0) {
+        return "";
+    }
+    if (isPrintable(keysym)) {
+        return std::string(1, static_cast<char>(keysym));
+    }
+    const char* name = XKeysymToString(keysym);
+    return name == nullptr ? "" : name;
+}
+
 std::string pressesUntil(model::Key key, bool (*reached)(const model::Values&), int extra) {
     model::Values values;
     int presses = 0;
     for (; !reached(values) && presses < 100000; ++presses) {
         values = model::apply(values, key);
     }
-    const Keysym keysym = keysymFor(key);
-    const char* name = keysym == 0 || isPrintable(keysym) ? nullptr : XKeysymToString(keysym);
-    if (keysym == 0 || (!isPrintable(keysym) && name == nullptr)) {
-        return "";
-    }
-    return (name != nullptr ? std::string(name) : std::string(1, static_cast<char>(keysym))) + "*" +
-           std::to_string(presses + extra);
+    const std::string word = keyWord(key);
+    return word.empty() ? "" : word + "*" + std::to_string(presses + extra);
 }
 
 model::Values valuesAfter(const std::vector<Keysym>& keys, model::Values start) {

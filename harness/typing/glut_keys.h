@@ -41,6 +41,9 @@ bool answeredWithAFrame(Keysym keysym);
 std::vector<Keysym> typedKeys(const std::vector<std::string>& words);
 std::vector<Keysym> typedKeys(const std::string& word);
 
+// The key word that types `key` once ("Right", "b"); "" when no keysym types it.
+std::string keyWord(model::Key key);
+
 // The key word that types `key` from the start until `reached` holds for the model's values, and
 // `extra` times more ("l*81"); at most 100000 times before the extra ones.
 std::string pressesUntil(model::Key key, bool (*reached)(const model::Values&), int extra = 0);

@@ -4,7 +4,8 @@
 # the value, and made everywhere docs/changing.md's row for its kind says, where it must pass. It
 # checks that the map of where to change what is complete. Run by hand, not by a gate: each change
 # builds a tree and runs the whole suite, minutes each.
-# Usage: tests/changes/check_changes.sh [CHANGE...]   (no names: every change; --list names them)
+# Usage: tests/changes/check_changes.sh [--windows] [CHANGE...]   (no names: every change; --list names
+# them; --help says how to add one)
 # Limits: the edits are text substitutions of today's wording and layout; one that no longer
 # matches stops that change and names the file and the edit, so that the edit is brought up to date.
 # Only the test preset's suite runs (g++ on llvmpipe), not the other gates; `--windows` adds the
@@ -66,21 +67,99 @@ edits=(
 
   "o-resets-the-angles|src/input/key_commands.cpp|s/    if \(key == 'o' \|\| key == 'O'\) \{/    if (key == 'o') {\n        ViewerState& turned = viewerState();\n        turned.angleX = turned.angleY = turned.angleZ = 0;\n        return true;\n    }\n    if (key == 'O') {/"
   "o-resets-the-angles|src/input/key_commands.h|s/\/\/   o, O         reset all nine values to 0     camera rebuilt/\/\/   o            reset the three angles to 0    camera rebuilt\n\/\/   O            reset all nine values to 0     camera rebuilt/"
-  "o-resets-the-angles|harness/model/viewer_model.cpp|s/\{character\('o'\), nullptr, 0, true, false, allValues\}/{character('o'), nullptr, 0, true, false, angles}/"
+  "o-resets-the-angles|harness/model/viewer_model.cpp|s/\{character\('o'\), \"the reset of everything\", nullptr, 0, true, false, allValues\}/{character('o'), \"the reset of the angles\", nullptr, 0, true, false, angles}/"
+  'o-resets-the-angles|tests/e2e/pictures_test.cpp|s/(    \{"Start", \{\}, AlsoExpect::theStartPicture\},\n)/$1    {"ResetOfTheAngles", {{coarseYForward}, {eyeXForward, 5}, {"the reset of the angles"}}, AlsoExpect::nothingMore},\n/'
   "o-resets-the-angles|README.md|s/\| \`o\` or \`O\` \| reset everything to the start \|/| \`o\` | reset the three angles to the start |\n| \`O\` | reset everything to the start |/"
   "o-resets-the-angles|docs/quorvane.1|s/\.BR o \", \" O\nReset everything to the start\./.B o\nReset the three angles to the start.\n.TP\n.B O\nReset everything to the start./"
 
   "c-resets-the-eye|src/input/key_commands.cpp|s/    if \(key == 'o' \|\| key == 'O'\) \{/    if (key == 'c') {\n        ViewerState& moved = viewerState();\n        moved.eyeX = moved.eyeY = moved.eyeZ = 0;\n        return true;\n    }\n    if (key == 'o' || key == 'O') {/"
   "c-resets-the-eye|src/input/key_commands.h|s/(\/\/   o, O         reset all nine values to 0     camera rebuilt)/\$1\n\/\/   c            reset the eye to 0             camera rebuilt/"
-  "c-resets-the-eye|harness/model/viewer_model.cpp|s/(    \{character\('O'\), nullptr, 0, true, false, allValues\},)/\$1\n    {character('c'), nullptr, 0, true, false, eyeOffsets},/"
+  "c-resets-the-eye|harness/model/viewer_model.cpp|s/(    \{character\('O'\), \"the reset of everything\", nullptr, 0, true, false, allValues\},)/\$1\n    {character('c'), \"the reset of the eye\", nullptr, 0, true, false, eyeOffsets},/"
+  'c-resets-the-eye|tests/e2e/pictures_test.cpp|s/(    \{"Start", \{\}, AlsoExpect::theStartPicture\},\n)/$1    {"ResetOfTheEye", {{eyeXForward, 5}, {coarseYForward}, {"the reset of the eye"}}, AlsoExpect::nothingMore},\n/'
   "c-resets-the-eye|harness/model/viewer_model.h|s/std::array<KeyRule, 26> keyRules/std::array<KeyRule, 27> keyRules/"
   "c-resets-the-eye|harness/model/viewer_model.cpp|s/std::array<KeyRule, 26> keyRules/std::array<KeyRule, 27> keyRules/"
   "c-resets-the-eye|README.md|s/(\| \`o\` or \`O\` \| reset everything to the start \|)/\$1\n| \`c\` | reset the eye to the start |/"
   "c-resets-the-eye|docs/quorvane.1|s/(\.BR o \", \" O\nReset everything to the start\.)/\$1\n.TP\n.B c\nReset the eye to the start./"
+
+  # Rows in single quotes: the perl expression as perl reads it.
+  'coarse-x-to-c|src/input/key_commands.cpp|s/\{'"'"'b'"'"', (&ViewerState::angleX, -coarseTurn, false)\}, \{'"'"'B'"'"', /{'"'"'c'"'"', $1}, {'"'"'C'"'"', /'
+  'coarse-x-to-c|src/input/key_commands.h|s|//   b / B        angleX|//   c / C        angleX|'
+  'coarse-x-to-c|harness/model/viewer_model.cpp|s/character\('"'"'b'"'"'\)/character('"'"'c'"'"')/; s/character\('"'"'B'"'"'\)/character('"'"'C'"'"')/'
+  'coarse-x-to-c|README.md|s/\| `b` \/ `B` \|/| `c` \/ `C` |/; s/!\[After B\]\(docs\/gallery\/after-B\.png\)/![After C](docs\/gallery\/after-C.png)/; s/\| `B`: a coarse turn about x/| `C`: a coarse turn about x/'
+  'coarse-x-to-c|docs/quorvane.1|s/\.BR b ", " B\n/.BR c ", " C\n/'
+  'coarse-x-to-c|docs/gallery/pictures|s/^after-B B$/after-C C/m'
+  'coarse-x-to-c|docs/gallery/after-B.png|mv docs/gallery/after-C.png'
+
+  'eye-start-20|src/scene/view.cpp|s/eyeRestingZ = 15\.0/eyeRestingZ = 20.0/'
+  'eye-start-20|src/scene/viewer_state.h|s/resting z of 15/resting z of 20/'
+  'eye-start-20|harness/model/viewer_model.h|s/restingEyeZ = 15\.0/restingEyeZ = 20.0/'
+  'eye-start-20|README.md|s/The eye starts at \(0, 0, 15\)/The eye starts at (0, 0, 20)/; s/down to about 0\.8, after 71 presses/down to about 5.8, after 71 presses/'
+  'eye-start-20|docs/quorvane.1|s/\(0,\\ 0,\\ 15\)/(0,\\ 0,\\ 20)/'
+
+  'page-keys-removed|src/input/key_commands.cpp|s/\/\/ Page Up moves the unturned axes away from the viewer, Page Down towards it\.\n//; s/    \{GLUT_KEY_PAGE_(UP|DOWN), [^\n]*\n//g'
+  'page-keys-removed|src/input/key_commands.h|s/\/\/   Page Up \/ Page Down  translateZ [^\n]*\n//'
+  'page-keys-removed|harness/model/viewer_model.cpp|s/    \{specialKey\(keyPage(Up|Down)\), [^\n]*\n//g; s/std::array<KeyRule, 26> keyRules/std::array<KeyRule, 24> keyRules/'
+  'page-keys-removed|harness/model/viewer_model.h|s/std::array<KeyRule, 26> keyRules/std::array<KeyRule, 24> keyRules/'
+  'page-keys-removed|README.md|s/\| Page Up \/ Page Down \| [^\n]*\n//'
+  'page-keys-removed|docs/quorvane.1|s/\.TP\n\.BR "Page Up" ", " "Page Down"\n[^\n]*\n//'
+  'page-keys-removed|tests/e2e/pictures_test.cpp|s/const char\* const moveZ(Back|Forward) = [^\n]*\n//g; s/    \{"MoveBackAlongZ", [^\n]*\n//; s/    \{"MoveForwardAlongZ", [^\n]*\n//; s/ \{moveZBack, 3\},//; s/,\s*\{moveZForward, 4\}//'
+  'page-keys-removed|tests/e2e/input_test.cpp|s/ \{"the move along z, forward"\},//'
+
+  'dark-grey-background|src/scene/axes_scene.cpp|s/glClearColor\(0, 0, 0, 0\)/glClearColor(0.25f, 0.25f, 0.25f, 0)/'
+  'dark-grey-background|harness/model/viewer_model.h|s/clearColour = \{0, 0, 0\}/clearColour = {0.25f, 0.25f, 0.25f}/'
+  'dark-grey-background|docs/quorvane.1|s/on a black background/on a dark grey background/'
+
+  'dashed-wide-lines|src/scene/axes_scene.cpp|s/\/\/ One lit pixel in every eight: the 1st and 9th of each 16\./\/\/ Eight lit pixels, then eight dark./; s/dotPattern = 0x0101/dotPattern = 0x00FF/; s/(    glHint\(GL_LINE_SMOOTH_HINT, GL_NICEST\);\n)/$1    glLineWidth(2);\n/'
+  'dashed-wide-lines|harness/model/viewer_model.h|s/stipplePattern = 0x0101/stipplePattern = 0x00FF/; s/lineWidth = 1\.0f/lineWidth = 2.0f/'
+  'dashed-wide-lines|README.md|s/negative halves dotted/negative halves dashed/'
+  'dashed-wide-lines|docs/quorvane.1|s/each negative half dotted/each negative half dashed/'
+
+  'stipple-factor-2|src/scene/axes_scene.cpp|s/glLineStipple\(1, dotPattern\)/glLineStipple(2, dotPattern)/'
+  'stipple-factor-2|harness/model/viewer_model.h|s/stippleFactor = 1;/stippleFactor = 2;/'
+
+  'smoothing-off|src/scene/axes_scene.cpp|s/    glEnable\(GL_LINE_SMOOTH\);\n//'
+  'smoothing-off|harness/model/viewer_model.h|s/smoothLines = true;/smoothLines = false;/'
+
+  'near-plane-0.5|src/scene/view.cpp|s/nearDistance = 0\.1;/nearDistance = 0.5;/'
+  'near-plane-0.5|harness/model/viewer_model.h|s/nearDistance = 0\.1;/nearDistance = 0.5;/'
+  'near-plane-0.5|docs/quorvane.1|s/between 0\.1 and 100\b/between 0.5 and 100/'
+
+  'fov-keys-f|src/scene/viewer_state.h|s/(    float eyeZ;[^\n]*\n)/$1    float viewAngle;  \/\/ degrees added to the field of view\n/'
+  'fov-keys-f|src/scene/view.cpp|s/gluPerspective\(fieldOfViewDegrees, /gluPerspective(fieldOfViewDegrees + static_cast<double>(viewerState().viewAngle), /'
+  'fov-keys-f|src/input/key_commands.cpp|s/(constexpr float translateStep = 0\.1f;\n)/$1constexpr float viewAngleStep = 1.0f;\n/; s/(    \{'"'"'l'"'"', &ViewerState::eyeZ, [^\n]*\n)/$1    {'"'"'f'"'"', &ViewerState::viewAngle, -viewAngleStep, true}, {'"'"'F'"'"', &ViewerState::viewAngle, +viewAngleStep, true},\n/; s/        applyView\(\);/        reshapeWindow(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));/'
+  'fov-keys-f|src/input/key_commands.h|s/(\/\/   l \/ L        [^\n]*\n)/$1\/\/   f \/ F        viewAngle -1 \/ +1 degrees    projection rebuilt\n/'
+  'fov-keys-f|harness/model/viewer_model.h|s/(    float eyeX = 0, eyeY = 0, eyeZ = 0;[^\n]*\n)/$1    float viewAngle = 0;  \/\/ degrees added to fieldOfViewDegrees\n/; s/std::array<ValueField, 9> valueFields/std::array<ValueField, 10> valueFields/; s/allValues = 0x1ff;/allValues = 0x3ff;/; s/eyeOffsets = 0x1c0;/eyeOffsets = 0x1c0, viewAngles = 0x200;/; s/std::array<KeyRule, 26> keyRules/std::array<KeyRule, 28> keyRules/'
+  'fov-keys-f|harness/model/viewer_model.cpp|s/std::array<ValueField, 9> valueFields/std::array<ValueField, 10> valueFields/; s/(    \{&Values::eyeZ, "eyeZ"\},\n)/$1    {&Values::viewAngle, "viewAngle"},\n/; s/translateStep = 0\.1f;/translateStep = 0.1f, viewAngleStep = 1.0f;/; s/(    \{character\('"'"'L'"'"'\), [^\n]*\n)/$1    {character('"'"'f'"'"'), "the narrowing of the field of view", &Values::viewAngle, -viewAngleStep, true, false},\n    {character('"'"'F'"'"'), "the widening of the field of view", &Values::viewAngle, +viewAngleStep, true, false},\n/; s/std::array<KeyRule, 26> keyRules/std::array<KeyRule, 28> keyRules/; s/Perspective perspectiveFor\(const Values&, int width, int height\) \{\n    return \{fieldOfViewDegrees, /Perspective perspectiveFor(const Values& values, int width, int height) {\n    return {fieldOfViewDegrees + static_cast<double>(values.viewAngle), /'
+  'fov-keys-f|harness/unit/state_check.h|s/(    \{"eyeZ", &ViewerState::eyeZ\},\n)/$1    {"viewAngle", &ViewerState::viewAngle},\n/'
+  'fov-keys-f|harness/model/document_words.h|s/(inline constexpr KindWord stepKinds\[\] = \{\n)/$1    {"field of view", model::viewAngles, true},\n/'
+  'fov-keys-f|README.md|s/(\| `l` \/ `L` \| [^\n]*\n)/$1| `f` \/ `F` | narrow or widen the field of view by \xe2\x88\x921° \/ +1° |\n/'
+  'fov-keys-f|docs/quorvane.1|s/(\.B l\nstops short of the origin\.\n)/$1.TP\n.BR f ", " F\nNarrow or widen the field of view by \\-1 or +1 degrees.\n/'
+  'fov-keys-f|tests/e2e/pictures_test.cpp|s/(    \{"Start", \{\}, AlsoExpect::theStartPicture\},\n)/$1    {"FieldOfViewNarrowed", {{"the narrowing of the field of view", 30}}, AlsoExpect::nothingMore},\n    {"FieldOfViewWidened", {{"the widening of the field of view", 20}}, AlsoExpect::originAtCentre},\n/'
 )
 
 usage() {
-  echo "usage: $0 [--windows] [CHANGE...]   (--list names the changes)"
+  echo "usage: $0 [--windows] [--gallery] [--edits-only] [CHANGE...]   (--list names the changes)"
+}
+
+help() {
+  usage
+  cat <<'HELP'
+
+Makes each named change (every change, with no names) in two fresh clones of this tree's last
+commit: in src/ alone, where the suite must fail and name the value, and in every file that
+docs/changing.md's row for its kind names, where it must pass (with --windows, the Windows gate
+too). Prints a table: the change, the files made as the map says, the map-made suite's result and
+seconds, and the first failing test with the change in src/ alone. --edits-only makes the edits
+and prints the files each touched, running nothing, to check that every edit still applies;
+--gallery runs tools/gallery in the map-made clone before its suite, as the map's Then column says.
+
+To add a kind of change: add its rows to the `edits` array at the top of this script, one a file,
+CHANGE|FILE|EDIT, where EDIT is a perl substitution run on the whole file (perl -0777: \n matches
+across lines; an edit that changes nothing stops the change and names itself), or `mv NEWPATH` to
+rename FILE. Make the src/ rows the program's change, and the other rows exactly the files that
+docs/changing.md's row for the kind names, so that the map-made run shows the row complete; a
+row in single quotes is the perl expression as perl reads it. Then run the script with its name.
+HELP
 }
 
 changes() {
@@ -88,12 +167,14 @@ changes() {
   for row in "${edits[@]}"; do echo "${row%%|*}"; done | awk '!seen[$0]++'
 }
 
-with_windows=0 wanted=()
+with_windows=0 dry_run=0 with_gallery=0 wanted=()
 for argument in "$@"; do
   case $argument in
     --list) changes; exit 0 ;;
     --windows) with_windows=1 ;;
-    -h | --help) usage; exit 0 ;;
+    --edits-only) dry_run=1 ;;
+    --gallery) with_gallery=1 ;;
+    -h | --help) help; exit 0 ;;
     -*) usage >&2; exit 2 ;;
     *) changes | grep -qxF -- "$argument" || { echo "No change '$argument'; --list names them" >&2; exit 2; }
       wanted+=("$argument") ;;
@@ -123,6 +204,12 @@ make_change() { # CHANGE src|map DIR
     IFS='|' read -r name file expression <<<"$row"
     [[ $name == "$change" ]] || continue
     [[ $mode == map || $file == src/* ]] || continue
+    if [[ $expression == 'mv '* ]]; then
+      git -C "$dir" mv -- "$file" "${expression#mv }" ||
+        { echo "$change: $file can no longer be renamed" >&2; return 1; }
+      echo "$file -> ${expression#mv }"
+      continue
+    fi
     EDIT=$expression perl -0777 -i -ne 'my $before = $_; eval $ENV{EDIT}; die $@ if $@;
       print; exit 3 if $_ eq $before' "$dir/$file" ||
       { echo "$change: the edit '$expression' no longer changes $file" >&2; return 1; }
@@ -155,6 +242,15 @@ windows_gate() { # DIR LOG
   (cd "$1" && tools/gates/windows.sh) >>"$2" 2>&1 && echo passed || echo failed
 }
 
+if ((dry_run)); then
+  for change in "${wanted[@]}"; do
+    dir=$work/$change
+    git clone -q --no-hardlinks -- "$top" "$dir"
+    echo "$change: $(make_change "$change" map "$dir" | paste -sd, - | sed 's/,/, /g')"
+  done
+  exit 0
+fi
+
 printf '| change | files made as the map says | map-made: suite | src/ alone: suite, seconds, first failing test |\n|---|---|---|---|\n'
 failures=0
 for change in "${wanted[@]}"; do
@@ -163,7 +259,13 @@ for change in "${wanted[@]}"; do
     dir=$work/$change-$mode
     git clone -q --no-hardlinks -- "$top" "$dir"
     touched=$(make_change "$change" "$mode" "$dir" | paste -sd, -) || { failures=$((failures + 1)); continue 2; }
+    gallery=''
+    if ((with_gallery)) && [[ $mode == map ]]; then
+      (cd "$dir" && env -u DISPLAY tools/gallery) >>"$work/$change-$mode.log" 2>&1 && gallery=', gallery passed' ||
+        gallery=', gallery failed'
+    fi
     run_suite "$dir" "$work/$change-$mode.log" "$([[ $mode == src ]] && echo --stop)"
+    outcome+=$gallery
     results+=("$outcome")
     [[ $mode == src ]] || files=$touched
   done
@@ -172,7 +274,7 @@ for change in "${wanted[@]}"; do
     map_result+=", windows $(windows_gate "$dir" "$work/$change-map.log")"
   fi
   printf '| %s | %s | %s | %s |\n' "$change" "$files" "$map_result" "${results[0]}"
-  [[ $map_result == passed* && $map_result != *"windows failed"* && ${results[0]} == failed* ]] ||
+  [[ $map_result == passed* && $map_result != *"failed"* && ${results[0]} == failed* ]] ||
     { failures=$((failures + 1)); cp -- "$work/$change-"*.log "$top/build/" 2>/dev/null || true; }
 done
 ((failures == 0)) || { echo "$failures of ${#wanted[@]} changes did not hold: their logs are in $top/build"; exit 1; }

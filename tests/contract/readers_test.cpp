@@ -26,22 +26,43 @@ std::string viewport(int call, const std::string& note = "") {
            ", height = " + std::to_string(model::windowHeight) + ")" + note + "\n";
 }
 
-// What apitrace 11 dumps for the start: the state set once, the camera, then one frame, with the
-// model's clear colour, half-axes and stipple.
+// What apitrace 11 dumps for the start: the state set once (the model's clear colour and render
+// state; a line width only where the model's is not GL's 1), the camera, then one frame, with the
+// model's half-axes and stipple.
+std::string enabled(bool on, const std::string& cap) {
+    return std::string(on ? "glEnable" : "glDisable") + "(cap = " + cap + ")";
+}
+std::string shading(bool flat) { return flat ? "GL_FLAT" : "GL_SMOOTH"; }
+
+std::string projectionOfTheModel() {
+    const Matrix4 m = model::projectionFor(model::windowWidth, model::windowHeight);
+    std::string text;
+    for (const double value : m) {
+        text += (text.empty() ? "" : ", ") + number(value);
+    }
+    return "{" + text + "}";
+}
+
 std::string setUpOfTheModel() {
     const auto& c = model::clearColour;
-    return "18 glClearColor(red = " + number(static_cast<double>(c[0])) +
+    const std::string width =
+        model::lineWidth == 1.0f
+            ? ""
+            : "17 glLineWidth(width = " + number(static_cast<double>(model::lineWidth)) + ")\n";
+    return width + "18 glClearColor(red = " + number(static_cast<double>(c[0])) +
            ", green = " + number(static_cast<double>(c[1])) +
            ", blue = " + number(static_cast<double>(c[2])) + ", alpha = 0)\n" +
-           R"(19 glShadeModel(mode = GL_FLAT)
-20 glEnable(cap = GL_LINE_SMOOTH)
-21 glHint(target = GL_LINE_SMOOTH_HINT, mode = GL_NICEST)
-22 glXMakeContextCurrent(dpy = 0x1, draw = 4194306, read = 4194306, ctx = 0x2) = True
+           "19 glShadeModel(mode = " + shading(model::flatShading) + ")\n" + "20 " +
+           enabled(model::smoothLines, "GL_LINE_SMOOTH") + "\n" +
+           "21 glHint(target = GL_LINE_SMOOTH_HINT, mode = " +
+           (model::nicestSmoothing ? "GL_NICEST" : "GL_DONT_CARE") + ")\n" +
+           R"(22 glXMakeContextCurrent(dpy = 0x1, draw = 4194306, read = 4194306, ctx = 0x2) = True
 )" + viewport(23) +
            R"(24 glMatrixMode(mode = GL_PROJECTION)
 25 glLoadIdentity()
-26 glMultMatrixd(m = {1.3, 0, 0, 0, 0, 1.3, 0, 0, 0, 0, -1.002, -1, 0, 0, -0.2, 0})
-27 glMatrixMode(mode = GL_MODELVIEW)
+)" +
+           "26 glMultMatrixd(m = " + projectionOfTheModel() + ")\n" +
+           R"(27 glMatrixMode(mode = GL_MODELVIEW)
 28 glLoadIdentity()
 )" + viewport(29, " // fake");
 }
@@ -141,11 +162,16 @@ struct FrameFault {
 TEST(GlCallReader, FindsEachFaultOfAFrame) {
     const FrameFault faults[] = {
         {"a wider line put back before the end",
-         setUp + with("39 glLineWidth(width = 2)", "40 glBegin") + "68 glLineWidth(width = 1)\n"},
-        {"blending on and off around the draw", setUp + with("39 glEnable(cap = GL_BLEND)", "40 glBegin")},
-        {"the depth test", with("17 glEnable(cap = GL_DEPTH_TEST)", "34 glClear")},
-        {"smooth shading", "19 glShadeModel(mode = GL_SMOOTH)\n" + frame},
-        {"no smoothing", with("17 glDisable(cap = GL_LINE_SMOOTH)", "34 glClear")},
+         setUp +
+             with("39 glLineWidth(width = " + number(static_cast<double>(model::lineWidth) + 1) + ")",
+                  "40 glBegin") +
+             "68 glLineWidth(width = " + number(static_cast<double>(model::lineWidth)) + ")\n"},
+        {"blending switched around the draw",
+         setUp + with("39 " + enabled(!model::blending, "GL_BLEND"), "40 glBegin")},
+        {"the depth test switched", with("17 " + enabled(!model::depthTest, "GL_DEPTH_TEST"), "34 glClear")},
+        {"the other shading", "19 glShadeModel(mode = " + shading(!model::flatShading) + ")\n" + frame},
+        {"the smoothing switched",
+         with("17 " + enabled(!model::smoothLines, "GL_LINE_SMOOTH"), "34 glClear")},
         {"another stipple factor",
          setUp + with("52 glLineStipple(factor = " + std::to_string(model::stippleFactor + 1) +
                           ", pattern = " + std::to_string(model::stipplePattern) + ")",

@@ -15,9 +15,23 @@
 
 namespace {
 // Away from the start, so that a reset, or any step, would show.
-const std::vector<std::string> awayFromTheStart = {"NX*5", "Right*3", "Page_Down", "J"};
+const std::vector<std::string> awayFromTheStart = [] {
+    std::vector<ActionStep> steps =
+        repeated({{"the coarse turn about y, forward"}, {"the fine turn about x, forward"}}, 5);
+    const std::vector<ActionStep> more = {
+        {"the move along x, forward", 3}, {"the move along z, forward"}, {"the eye's move along x, forward"}};
+    steps.insert(steps.end(), more.begin(), more.end());
+    return wordsFor(steps);
+}();
 // The key that ends each case: its frame follows whatever came before it.
-const std::vector<std::string> lastKey = {"Y"};
+const std::vector<std::string> lastKey = wordsFor({{"the fine turn about y, forward"}});
+
+// Every case starts away from the start and ends with the last key: the model's rules have keys for both.
+TEST(InputCases, HaveKeysForTheirActions) {
+    EXPECT_FALSE(awayFromTheStart.empty())
+        << "no key of the model's rules does an action of awayFromTheStart";
+    EXPECT_FALSE(lastKey.empty()) << "no key of the model's rules does the action of lastKey";
+}
 
 std::vector<std::string> then(std::vector<std::string> first, const std::vector<std::string>& second) {
     first.insert(first.end(), second.begin(), second.end());

@@ -30,39 +30,85 @@ using Tamper = void (*)(Picture&, const Layout&, const Stipple&);
 struct Tampering {
     const char* name = "";
     Tamper apply = nullptr;
-    const char* fault = "";            // what the judge must say
-    const char* judgedAfterKeys = "";  // the picture is judged against the values after these keys
+    const char* fault = "";        // what the judge must say
+    const char* judgedAfter = "";  // the picture is judged against the values after this action of the model
 };
 
 void setPixel(Picture& p, int x, int y, Rgb colour) { p.pixels[p.indexOf(x, y)] = colour; }
-bool isGreen(Rgb p) { return p.green > 0 && p.red == 0 && p.blue == 0; }
 
-// The rows the horizontal x axis lights at the start: the two beside the origin's row boundary.
-std::vector<int> xAxisRows(const WindowPoint& origin) {
-    const int row = static_cast<int>(origin.y);
-    return {row - 1, row};
+const model::HalfAxis& half(const std::string& name) {
+    return *std::find_if(model::halfAxes.begin(), model::halfAxes.end(),
+                         [&](const model::HalfAxis& h) { return h.name == name; });
+}
+// The colour the faults light and the one that tells the dotted x half's dots: its own.
+Rgb dottedXColour() { return asPixel(half("dotted x").colour); }
+bool isDottedXColour(Rgb p) { return p == dottedXColour(); }
+// A colour of no half and not the background, of full channels.
+Rgb colourOfNoHalf() {
+    for (unsigned bits = 1; bits < 8; ++bits) {
+        const std::array<float, 3> colour = {bits & 1U ? 1.0f : 0.0f, bits & 2U ? 1.0f : 0.0f,
+                                             bits & 4U ? 1.0f : 0.0f};
+        const bool ofAHalf = std::any_of(model::halfAxes.begin(), model::halfAxes.end(),
+                                         [&](const model::HalfAxis& h) { return h.colour == colour; });
+        if (!ofAHalf && asPixel(colour) != background()) {
+            return asPixel(colour);
+        }
+    }
+    return Rgb{};
 }
 
-// The dotted green half's dots at the start, as runs of columns [first, end) on its upper row.
+// The rows the horizontal x axis lights at the start, along the origin's row boundary: those whose
+// centres lie within half the line's width and half a pixel of it (for a width of 1, the two beside it).
+std::vector<int> xAxisRows(const WindowPoint& origin) {
+    const double reach = static_cast<double>(model::lineWidth) / 2 + 0.5;
+    std::vector<int> rows;
+    for (int row = static_cast<int>(std::floor(origin.y - reach)); row <= static_cast<int>(origin.y + reach);
+         ++row) {
+        if (std::fabs(row + 0.5 - origin.y) <= reach) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+// The dotted x half's dots at the start, as runs of columns [first, end) on the row of the axis's
+// rows that shows most of its colour (with smoothing off, or a wider line, not every row shows them).
 struct Run {
     int first, end;
 };
-std::vector<Run> greenRuns(const Picture& p, const Layout& at) {
-    const int y = xAxisRows(at.origin)[0];
+std::vector<Run> runsOnRow(const Picture& p, const Layout& at, int y) {
     std::vector<Run> runs;
     for (int x = at.dottedLeft; x < at.dottedRight; ++x) {
-        if (isGreen(p.at(x, y)) && (runs.empty() || runs.back().end != x)) {
+        if (isDottedXColour(p.at(x, y)) && (runs.empty() || runs.back().end != x)) {
             runs.push_back({x, x + 1});
-        } else if (isGreen(p.at(x, y))) {
+        } else if (isDottedXColour(p.at(x, y))) {
             runs.back().end = x + 1;
         }
     }
     return runs;
 }
 
-// The run nearest the middle of the dotted half, with one whole run on each side of it.
+std::vector<Run> dottedXRuns(const Picture& p, const Layout& at) {
+    std::vector<Run> most;
+    int mostLit = -1;
+    for (const int y : xAxisRows(at.origin)) {
+        const std::vector<Run> runs = runsOnRow(p, at, y);
+        int lit = 0;
+        for (const Run& r : runs) {
+            lit += r.end - r.first;
+        }
+        if (lit > mostLit) {
+            most = runs;
+            mostLit = lit;
+        }
+    }
+    return most;
+}
+
+// The run nearest the middle of the dotted half, with one whole run on each side of it (the case
+// holds that there are three).
 Run middleRun(const Picture& p, const Layout& at) {
-    const std::vector<Run> runs = greenRuns(p, at);
+    const std::vector<Run> runs = dottedXRuns(p, at);
     return runs[runs.size() / 2];
 }
 
@@ -72,7 +118,7 @@ void lightColumn(Picture& p, const Layout& at, int x, Rgb colour) {
     }
 }
 
-// Moves the dotted green half's pixels along its rows by `by` columns.
+// Moves the dotted x half's pixels along its rows by `by` columns.
 void shiftDots(Picture& p, const Layout& at, int by) {
     for (const int y : xAxisRows(at.origin)) {
         std::vector<Rgb> row(static_cast<std::size_t>(p.width));
@@ -104,68 +150,75 @@ void swapRedAndGreen(Picture& p, const Layout&, const Stipple&) {
     }
 }
 
-void moveThreePixelsRight(Picture& p, const Layout&, const Stipple&) {
+// Far enough that no pixel the moved line lights (within half its width and the smoothing ramp of
+// its centre) lies within the judge's reach of where it should be.
+void moveRightBeyondReach(Picture& p, const Layout&, const Stipple&) {
+    const int by =
+        static_cast<int>(std::ceil(reachOfALine() + static_cast<double>(model::lineWidth) / 2 + 1));
     for (int y = 0; y < p.height; ++y) {
         for (int x = p.width - 1; x >= 0; --x) {
-            setPixel(p, x, y, x >= 3 ? p.at(x - 3, y) : Rgb{0, 0, 0});
+            setPixel(p, x, y, x >= by ? p.at(x - by, y) : background());
         }
     }
 }
 
 void drawDottedSolid(Picture& p, const Layout& at, const Stipple&) {
     for (int x = at.dottedLeft; x < at.dottedRight; ++x) {
-        lightColumn(p, at, x, {0, 255, 0});
+        lightColumn(p, at, x, dottedXColour());
     }
 }
 
 void removeOneDot(Picture& p, const Layout& at, const Stipple&) {
     const Run run = middleRun(p, at);
     for (int x = run.first; x < run.end; ++x) {
-        lightColumn(p, at, x, {0, 0, 0});
+        lightColumn(p, at, x, background());
     }
 }
 
 // A dot of one pixel in the middle of the dark after the middle run.
 void addOneDot(Picture& p, const Layout& at, const Stipple&) {
-    const std::vector<Run> runs = greenRuns(p, at);
+    const std::vector<Run> runs = dottedXRuns(p, at);
     const std::size_t middle = runs.size() / 2;
-    lightColumn(p, at, (runs[middle].end + runs[middle + 1].first) / 2, {0, 255, 0});
+    lightColumn(p, at, (runs[middle].end + runs[middle + 1].first) / 2, dottedXColour());
 }
 
 void shiftDotsHalfTheRepeat(Picture& p, const Layout& at, const Stipple& stipple) {
     shiftDots(p, at, patternRepeat(stipple) / 2);
 }
 
-void cutSolidGreen(Picture& p, const Layout& at, const Stipple&) {
+void cutSolidX(Picture& p, const Layout& at, const Stipple&) {
     for (int y = static_cast<int>(at.origin.y) - 3; y <= static_cast<int>(at.origin.y) + 3; ++y) {
         for (int x = at.solidMiddle; x < at.solidMiddle + 6; ++x) {
-            setPixel(p, x, y, {0, 0, 0});
+            setPixel(p, x, y, background());
         }
     }
 }
 
 // Half way from the window's corner to the origin, where the axes, along a row and a column
 // through the origin, come nowhere near.
-void addStrayBlue(Picture& p, const Layout& at, const Stipple&) {
-    setPixel(p, static_cast<int>(at.origin.x / 2), static_cast<int>(at.origin.y / 2), {0, 0, 255});
+void addStrayOfAHalfsColour(Picture& p, const Layout& at, const Stipple&) {
+    setPixel(p, static_cast<int>(at.origin.x / 2), static_cast<int>(at.origin.y / 2),
+             asPixel(half("solid z").colour));
 }
-void addYellowOnAnAxis(Picture& p, const Layout& at, const Stipple&) {
-    setPixel(p, at.solidMiddle, static_cast<int>(at.origin.y), {255, 255, 0});
+void addColourOfNoHalfOnAnAxis(Picture& p, const Layout& at, const Stipple&) {
+    setPixel(p, at.solidMiddle, static_cast<int>(at.origin.y), colourOfNoHalf());
 }
 
 // The dotted faults are made from the dots the real picture shows, so they follow the pattern.
 const Tampering tamperings[] = {
-    {"held against a turn about y", noChange, "solid z: gap", "N"},
-    {"red and green swapped", swapRedAndGreen, "solid x: gap", ""},
-    {"moved three pixels right", moveThreePixelsRight, "solid y: gap", ""},
-    {"dotted green half drawn solid", drawDottedSolid, "dotted x: lit between its runs", ""},
-    {"one green dot missing", removeOneDot, "dotted x: missing run", ""},
-    {"one green dot too many", addOneDot, "dotted x: lit between its runs", ""},
-    {"green dots half the pattern's repeat out of phase", shiftDotsHalfTheRepeat,
+    {"held against a turn about y", noChange, "solid z: gap", "the coarse turn about y, forward"},
+    {"the red and green channels swapped", swapRedAndGreen, "solid x: gap", ""},
+    {"moved right beyond the judge's reach", moveRightBeyondReach, "solid y: gap", ""},
+    {"dotted x half drawn solid", drawDottedSolid, "dotted x: lit between its runs", ""},
+    {"one dot of the dotted x half missing", removeOneDot, "dotted x: missing run", ""},
+    {"one dot of the dotted x half too many", addOneDot, "dotted x: lit between its runs", ""},
+    {"the dotted x half's dots half the pattern's repeat out of phase", shiftDotsHalfTheRepeat,
      "dotted x: lit between its runs", ""},
-    {"a gap in the solid green half", cutSolidGreen, "solid x: gap", ""},
-    {"a stray blue pixel", addStrayBlue, "lit pixel far from every half", ""},
-    {"a yellow pixel on an axis", addYellowOnAnAxis, "lit pixel far from every half", ""},
+    {"a gap in the solid x half", cutSolidX, "solid x: gap", ""},
+    {"a stray pixel of the solid z half's colour", addStrayOfAHalfsColour, "lit pixel far from every half",
+     ""},
+    {"a pixel of no half's colour on an axis", addColourOfNoHalfOnAnAxis, "lit pixel far from every half",
+     ""},
 };
 
 // Two patterns of their own, whatever the model's is, with dark runs long enough for the judge to
@@ -206,14 +259,18 @@ private:
 // Where the halves lie, their colours, and solid against dotted, against the closed-form projection,
 // at the start and after two quarter turns that keep every half along a row or a column.
 TEST_F(ReferenceDrawing, ShowsTheModelsProjectedHalvesAtTheStartAndTurned) {
-    for (const char* keys : {"", "N", "M"}) {
-        SCOPED_TRACE(keys);
-        const model::Values values = valuesAfter(typedKeys(keys));
+    for (const char* action : {"", "the coarse turn about y, forward", "the coarse turn about z, forward"}) {
+        SCOPED_TRACE(action);
+        const ActionKeys keys =
+            keysOfActions(*action == '\0' ? std::vector<ActionStep>{} : std::vector<ActionStep>{{action}});
+        ASSERT_TRUE(keys.missing.empty()) << "no key of the model's rules does " << action;
+        const model::Values values = valuesAfter(typedKeys(keys.words));
         const Picture picture = drawn(values, {});
         ASSERT_EQ(picture.width, model::windowWidth);
         const Judgement judgement = judgePicture(picture, values);
-        EXPECT_TRUE(judgement.ok()) << reportFaults(failurePictures(currentTestName() + "-" + keys), picture,
-                                                    values, judgement);
+        EXPECT_TRUE(judgement.ok()) << reportFaults(
+            failurePictures(currentTestName() + "-" + (keys.words.empty() ? "" : keys.words.front())),
+            picture, values, judgement);
     }
 }
 
@@ -266,11 +323,16 @@ TEST_P(ReferenceWithPattern, ItsPictureFailsTheJudgeWithEachFaultPutIntoIt) {
     const Judgement untouched = judgePicture(start, values, GetParam());
     EXPECT_TRUE(untouched.ok()) << untouched.summary();
     const Layout at = layoutOf(values);
+    ASSERT_GE(dottedXRuns(start, at).size(), 3U)
+        << "the dotted x half shows fewer than three dots to tamper with";
     for (const Tampering& t : tamperings) {
         SCOPED_TRACE(t.name);
         Picture picture = start;
         t.apply(picture, at, GetParam());
-        const model::Values against = valuesAfter(typedKeys(t.judgedAfterKeys), values);
+        const ActionKeys keys = keysOfActions({{t.judgedAfter, *t.judgedAfter == '\0' ? 0 : 1}});
+        ASSERT_TRUE(*t.judgedAfter == '\0' || keys.missing.empty())
+            << "no key of the model's rules does " << t.judgedAfter;
+        const model::Values against = valuesAfter(typedKeys(keys.words), values);
         const std::string faults = judgePicture(picture, against, GetParam()).summary();
         EXPECT_NE(faults.find(t.fault), std::string::npos) << faults;
     }
@@ -280,10 +342,10 @@ INSTANTIATE_TEST_SUITE_P(Patterns, ReferenceWithPattern, ::testing::ValuesIn(pat
                          [](const auto& test) { return patternName(test.param); });
 
 TEST(PictureJudge, NamesTheActualAndOverlayFilesItWritesOnFailure) {
-    Picture black{model::windowWidth, model::windowHeight,
-                  std::vector<Rgb>(std::size_t{model::windowWidth} * model::windowHeight, Rgb{0, 0, 0})};
+    Picture empty{model::windowWidth, model::windowHeight,
+                  std::vector<Rgb>(std::size_t{model::windowWidth} * model::windowHeight, background())};
     const std::string report =
-        reportFaults(failurePictures(currentTestName()), black, {}, judgePicture(black, {}));
+        reportFaults(failurePictures(currentTestName()), empty, {}, judgePicture(empty, {}));
     EXPECT_NE(report.find("solid x: gap"), std::string::npos) << report;
     EXPECT_NE(report.find(currentTestName() + "-actual.png"), std::string::npos) << report;
     EXPECT_NE(report.find("-expected-overlay.png"), std::string::npos) << report;

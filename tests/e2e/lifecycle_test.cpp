@@ -18,7 +18,12 @@ class Lifecycle : public ViewerTest {};
 
 TEST_F(Lifecycle, ClosingTheWindowEndsTheProcessSuccessfully) {
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(type({"NBl*3", "Right"}));
+    const std::vector<std::string> keys = wordsFor({{"the coarse turn about y, forward", 3},
+                                                    {"the coarse turn about x, forward", 3},
+                                                    {"the eye's move along z, back", 3},
+                                                    {"the move along x, forward"}});
+    ASSERT_FALSE(keys.empty()) << "no key of the model's rules does one of the case's actions";
+    ASSERT_NO_FATAL_FAILURE(type(keys));
     ASSERT_TRUE(closeWindow(*viewer));
     const ExitStatus status = waitForExit(*viewer);
     ASSERT_TRUE(status.ended) << "the process did not end after WM_DELETE_WINDOW";

@@ -23,6 +23,42 @@ void ViewerTest::start(const ViewerOptions& options) {
     EXPECT_TRUE(showedAxes(viewer->firstFrame, viewer->openedAt, {}, "first-frame"));
 }
 
+ActionKeys keysOfActions(const std::vector<ActionStep>& steps, std::size_t choice) {
+    ActionKeys keys;
+    for (const ActionStep& step : steps) {
+        const std::vector<model::Key> doing = model::keysFor(step.action);
+        if (doing.empty()) {
+            keys.missing.emplace_back(step.action);
+            continue;
+        }
+        const model::Key key = doing[std::min(choice, doing.size() - 1)];
+        keys.words.push_back(step.until != nullptr ? pressesUntil(key, step.until, step.times)
+                                                   : keyWord(key) + "*" + std::to_string(step.times));
+    }
+    return keys;
+}
+
+std::vector<std::string> wordsFor(const std::vector<ActionStep>& steps) {
+    const ActionKeys keys = keysOfActions(steps);
+    return keys.missing.empty() ? keys.words : std::vector<std::string>{};
+}
+
+std::size_t keyChoices(const std::vector<ActionStep>& steps) {
+    std::size_t most = 1;
+    for (const ActionStep& step : steps) {
+        most = std::max(most, model::keysFor(step.action).size());
+    }
+    return most;
+}
+
+std::vector<ActionStep> repeated(const std::vector<ActionStep>& steps, int times) {
+    std::vector<ActionStep> all;
+    for (int i = 0; i < times; ++i) {
+        all.insert(all.end(), steps.begin(), steps.end());
+    }
+    return all;
+}
+
 PointerStep moveTo(int x, int y) { return {PointerStep::move, x, y, 0}; }
 PointerStep press(int button) { return {PointerStep::press, 0, 0, button}; }
 PointerStep release(int button) { return {PointerStep::release, 0, 0, button}; }

@@ -82,5 +82,29 @@ protected:
     Picture shown;
 };
 
+// One step of a case, as the model's key rules name what a key does: the action by its name
+// ("the coarse turn about x, forward"), done `times` times; or, with `until`, done from the start
+// until the model's values meet it and `times` times more.
+struct ActionStep {
+    const char* action = "";
+    int times = 1;
+    bool (*until)(const model::Values&) = nullptr;
+};
+
+// The key words that do the steps, each action by the `choice`-th of the keys that do it (its last,
+// where it has fewer), and the actions that no key of the model's rules does.
+struct ActionKeys {
+    std::vector<std::string> words;
+    std::vector<std::string> missing;
+};
+ActionKeys keysOfActions(const std::vector<ActionStep>& steps, std::size_t choice = 0);
+// The key words that do the steps; none where a step's action has no key (the case's check that
+// the keys changed something then fails).
+std::vector<std::string> wordsFor(const std::vector<ActionStep>& steps);
+// The most keys that do any one of the steps' actions (1 where none has a key).
+std::size_t keyChoices(const std::vector<ActionStep>& steps);
+// The steps done `times` times over.
+std::vector<ActionStep> repeated(const std::vector<ActionStep>& steps, int times);
+
 // The running test's name, usable in file names ("Suite.Case/3").
 std::string currentTestName();

@@ -68,8 +68,10 @@ TEST_P(CommandLine, OpensTheUsualWindowAndPicture) {
     }
     EXPECT_EQ(windowTitle(*viewer), model::windowTitle);
     EXPECT_TRUE(showsAxes({}));
-    ASSERT_NO_FATAL_FAILURE(type({"N"}));
-    EXPECT_TRUE(showsAxes(valuesAfter(typedKeys("N"))));
+    const std::vector<std::string> turn = wordsFor({{"the coarse turn about y, forward"}});
+    ASSERT_FALSE(turn.empty()) << "no key of the model's rules does the coarse turn about y, forward";
+    ASSERT_NO_FATAL_FAILURE(type(turn));
+    EXPECT_TRUE(showsAxes(valuesAfter(typedKeys(turn))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::ValuesIn(commandLineCases),
@@ -82,7 +84,12 @@ const char* const unboundKeys[] = {"0123456789", "space",  "Escape", "F1",     "
 TEST_F(Window, KeysWithoutABindingChangeNothingAndEndNothing) {
     ASSERT_NO_FATAL_FAILURE(start());
     // Away from the start, so that a key that reset everything would show too.
-    const std::vector<std::string> setUp = {"NX*5", "Right*3", "Page_Down", "J"};
+    const std::vector<std::string> setUp = wordsFor({{"the coarse turn about y, forward", 5},
+                                                     {"the fine turn about x, forward", 5},
+                                                     {"the move along x, forward", 3}});
+    const std::vector<std::string> last = wordsFor({{"the coarse turn about z, forward"}});
+    ASSERT_FALSE(setUp.empty() || last.empty())
+        << "no key of the model's rules does one of the case's actions";
     ASSERT_NO_FATAL_FAILURE(type(setUp));
     const Picture before = picture();
     for (const char* key : unboundKeys) {
@@ -95,9 +102,9 @@ TEST_F(Window, KeysWithoutABindingChangeNothingAndEndNothing) {
         EXPECT_EQ(differingPixels(picture(), before), 0);
         ASSERT_TRUE(isRunning(*viewer)) << describe(viewer->status);
     }
-    ASSERT_NO_FATAL_FAILURE(type({"M"}));
+    ASSERT_NO_FATAL_FAILURE(type(last));
     std::vector<std::string> all = setUp;
-    all.push_back("M");
+    all.insert(all.end(), last.begin(), last.end());
     EXPECT_TRUE(showsAxes(valuesAfter(typedKeys(all))));
 }
 
@@ -128,7 +135,10 @@ TEST_P(Resized, KeepsItsProportionsCentredAndGoesOn) {
     const std::string resetWord(1, static_cast<char>(reset->key.code));
     ASSERT_NO_FATAL_FAILURE(start());
     const Picture start = picture();
-    ASSERT_NO_FATAL_FAILURE(type({"XY*3"}));
+    const std::vector<std::string> turns =
+        wordsFor({{"the fine turn about x, forward", 3}, {"the fine turn about y, forward", 3}});
+    ASSERT_FALSE(turns.empty()) << "no key of the model's rules does a fine turn about x or y, forward";
+    ASSERT_NO_FATAL_FAILURE(type(turns));
     ASSERT_TRUE(resizeWindow(*viewer, c.width, c.height)) << "not resized to " << c.width << "x" << c.height;
     ASSERT_TRUE(isRunning(*viewer)) << describe(viewer->status);
     if (c.judged) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "harness/build_paths.h"
+#include "harness/model/document_words.h"
 #include "harness/model/viewer_model.h"
 
 namespace {
@@ -133,9 +134,9 @@ std::vector<std::string> cellsOf(const std::string& line) {
 }
 
 // The README's Keys table: `| keys | what they do |`.
-std::vector<KeyRow> readmeRows() {
+std::vector<KeyRow> readmeRows(const std::string& readme = contentsOf(build_paths::readme)) {
     std::vector<KeyRow> rows;
-    std::stringstream lines(section(contentsOf(build_paths::readme), "## Keys", "## "));
+    std::stringstream lines(section(readme, "## Keys", "## "));
     for (std::string line; std::getline(lines, line);) {
         const std::vector<std::string> cells = cellsOf(line);
         if (line.rfind('|', 0) != 0 || cells.size() < 3 || trimmed(cells[1]) == "Key" ||
@@ -202,9 +203,9 @@ struct RowMeaning {
     std::vector<Number> others;  // the numbers after them
 };
 
-// The first axis letter after "about" or "along".
+// The first axis letter after "about", "along" or "round".
 std::optional<char> axisNamed(const std::string& lowerText) {
-    static const std::regex axis(R"(\b(about|along)\b[^;]*?\b([xyz])\b)");
+    static const std::regex axis(R"(\b(about|along|round|around)\b[^;]*?\b([xyz])\b)");
     std::smatch m;
     if (std::regex_search(lowerText, m, axis)) {
         return m[2].str()[0];
@@ -212,43 +213,61 @@ std::optional<char> axisNamed(const std::string& lowerText) {
     return std::nullopt;
 }
 
-model::StateField fieldFor(const std::string& kind, char axis) {
-    static const std::map<std::string, std::array<model::StateField, 3>> fields = {
-        {"angle", {&model::Values::angleX, &model::Values::angleY, &model::Values::angleZ}},
-        {"eye", {&model::Values::eyeX, &model::Values::eyeY, &model::Values::eyeZ}},
-        {"translate", {&model::Values::translateX, &model::Values::translateY, &model::Values::translateZ}},
-    };
-    return fields.at(kind)[static_cast<std::size_t>(axis - 'x')];
+bool says(const std::string& lowerText, const char* word) {
+    return lowerText.find(word) != std::string::npos;
 }
 
-// Which values a row changes: the angles, the eye or the translation; "" when it does not say.
-std::string kindOf(const std::string& lowerText) {
-    const auto says = [&](const char* word) { return lowerText.find(word) != std::string::npos; };
-    if (says("turn")) {
-        return "angle";
+// The kind of key a row says it is, by the first word of words::stepKinds it uses; none when it
+// uses none.
+const words::KindWord* kindOf(const std::string& lowerText) {
+    for (const words::KindWord& kind : words::stepKinds) {
+        if (says(lowerText, kind.word)) {
+            return &kind;
+        }
     }
-    if (says("eye") || says("camera")) {
-        return "eye";
-    }
-    return says("move") ? "translate" : "";
+    return nullptr;
 }
 
-// What a reset row says it resets: everything, or the angles (or turns), the eye (or camera) and
-// the position (or translation), each as the model's set of those values.
+// The kind of key whose values hold `field`.
+const words::KindWord* kindHolding(model::StateField field) {
+    for (const words::KindWord& kind : words::stepKinds) {
+        for (std::size_t i = 0; i < model::valueFields.size(); ++i) {
+            if ((static_cast<unsigned>(kind.fields) >> i & 1U) != 0 && model::valueFields[i].field == field) {
+                return &kind;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The value of a kind for an axis: the kind's first, second or third value for x, y or z; its
+// only value for a kind of one.
+model::StateField fieldFor(model::FieldSet kind, std::optional<char> axis) {
+    std::vector<model::StateField> fields;
+    for (std::size_t i = 0; i < model::valueFields.size(); ++i) {
+        if ((static_cast<unsigned>(kind) >> i & 1U) != 0) {
+            fields.push_back(model::valueFields[i].field);
+        }
+    }
+    if (fields.size() == 1) {
+        return fields[0];
+    }
+    const std::size_t index = axis ? static_cast<std::size_t>(*axis - 'x') : fields.size();
+    return index < fields.size() ? fields[index] : nullptr;
+}
+
+bool saysReset(const std::string& lowerText) {
+    return std::any_of(std::begin(words::resetWords), std::end(words::resetWords),
+                       [&](const char* word) { return says(lowerText, word); });
+}
+
+// What a reset row says it resets, by the words of words::resetKinds it uses.
 model::FieldSet resetsNamed(const std::string& lowerText) {
-    const auto says = [&](const char* word) { return lowerText.find(word) != std::string::npos; };
-    if (says("everything") || says("all nine") || says("all values")) {
-        return model::allValues;
-    }
     model::FieldSet named = 0;
-    if (says("angle") || says("turn")) {
-        named |= model::angles;
-    }
-    if (says("eye") || says("camera")) {
-        named |= model::eyeOffsets;
-    }
-    if (says("position") || says("translation")) {
-        named |= model::translations;
+    for (const words::KindWord& kind : words::resetKinds) {
+        if (says(lowerText, kind.word)) {
+            named |= kind.fields;
+        }
     }
     return named;
 }
@@ -277,7 +296,7 @@ std::optional<RowMeaning> meaningOf(const KeyRow& row,
             meaning.others.push_back(n);
         }
     }
-    if (text.find("reset") != std::string::npos) {
+    if (saysReset(text)) {
         meaning.reset = true;
         meaning.resets = resetsNamed(text);
         if (meaning.resets == 0) {
@@ -286,25 +305,26 @@ std::optional<RowMeaning> meaningOf(const KeyRow& row,
         }
         return meaning;
     }
-    const std::string kind = kindOf(text);
-    meaning.movesEye = kind == "eye";
-    if (kind.empty()) {
-        why = "says neither reset, turn, eye, camera nor move";
+    // A row may say that its keys do what an earlier row's do, but by other steps.
+    static const std::regex quotedKey(R"(`([^`]+)`)");
+    std::smatch m;
+    const bool refers = (says(text, "same") || says(text, "like")) &&
+                        std::regex_search(row.text, m, quotedKey) && earlier.count(m[1].str()) > 0;
+    const words::KindWord* kind = kindOf(text);
+    const std::optional<char> axis = axisNamed(text);
+    if (kind != nullptr && fieldFor(kind->fields, axis) != nullptr) {
+        meaning.field = fieldFor(kind->fields, axis);
+    } else if (refers) {
+        meaning.field = earlier.at(m[1].str());
+        kind = kindHolding(meaning.field);
+    } else if (kind == nullptr) {
+        why = "says neither reset nor a kind of key (harness/model/document_words.h's stepKinds)";
+        return std::nullopt;
+    } else {
+        why = "names no axis after \"about\" or \"along\", nor an earlier row's key it is the same as";
         return std::nullopt;
     }
-    if (const std::optional<char> axis = axisNamed(text)) {
-        meaning.field = fieldFor(kind, *axis);
-    } else {
-        static const std::regex quotedKey(R"(`([^`]+)`)");
-        std::smatch m;
-        const bool refers = text.find("same") != std::string::npos &&
-                            std::regex_search(row.text, m, quotedKey) && earlier.count(m[1].str()) > 0;
-        if (!refers) {
-            why = "names no axis after \"about\" or \"along\", nor an earlier row's key it is the same as";
-            return std::nullopt;
-        }
-        meaning.field = earlier.at(m[1].str());
-    }
+    meaning.movesEye = kind != nullptr && kind->placesCamera;
     if (meaning.steps.size() != row.keyNames.size()) {
         why = "gives " + std::to_string(meaning.steps.size()) + " signed steps for " +
               std::to_string(row.keyNames.size()) + " keys";
@@ -322,26 +342,20 @@ std::string fieldName(model::StateField field) {
     return "nothing";
 }
 
-const model::Values distinctStart{1.25f, -2.5f, 3.75f, 10, -20, 30, 0.4f, -0.6f, 2};
-
-// The colours a half-axis may be given and the words the documents call them by: the basic colours
-// of HTML and X11 (both greys spelt both ways), full or half of each channel.
-struct NamedColour {
-    const char* name;
-    std::array<float, 3> colour;
-};
-const NamedColour namedColours[] = {
-    {"black", {0, 0, 0}},         {"white", {1, 1, 1}},       {"red", {1, 0, 0}},
-    {"green", {0, 1, 0}},         {"blue", {0, 0, 1}},        {"yellow", {1, 1, 0}},
-    {"cyan", {0, 1, 1}},          {"magenta", {1, 0, 1}},     {"grey", {0.5f, 0.5f, 0.5f}},
-    {"gray", {0.5f, 0.5f, 0.5f}}, {"orange", {1, 0.5f, 0}},   {"purple", {0.5f, 0, 0.5f}},
-    {"maroon", {0.5f, 0, 0}},     {"olive", {0.5f, 0.5f, 0}}, {"navy", {0, 0, 0.5f}},
-    {"teal", {0, 0.5f, 0.5f}},
-};
+// Values none of which is 0 or another's: the model's start plus 1.25, 2.5, 3.75 and so on.
+const model::Values distinctStart = [] {
+    model::Values values;
+    float add = 1.25f;
+    for (const model::ValueField& f : model::valueFields) {
+        values.*f.field += add;
+        add += 1.25f;
+    }
+    return values;
+}();
 
 // The colour a word names, if the table has it.
 std::optional<std::array<float, 3>> colourCalled(const std::string& word) {
-    for (const NamedColour& named : namedColours) {
+    for (const words::ColourWord& named : words::colours) {
         if (lowerCase(word) == named.name) {
             return named.colour;
         }
@@ -352,7 +366,7 @@ std::optional<std::array<float, 3>> colourCalled(const std::string& word) {
 // The first name the table gives a colour; a colour it has no name for is named by its channels,
 // which no document's word matches.
 std::string colourName(const std::array<float, 3>& colour) {
-    for (const NamedColour& named : namedColours) {
+    for (const words::ColourWord& named : words::colours) {
         if (named.colour == colour) {
             return named.name;
         }
@@ -399,42 +413,61 @@ std::string disagreement(const model::Key key, const RowMeaning& meaning, std::s
     return why.str();
 }
 
-// Each row's keys do what the row says, and every key the model binds is in exactly one row.
-void expectRowsAreTheModel(const std::vector<KeyRow>& rows, const std::string& document) {
-    ASSERT_FALSE(rows.empty()) << document << " lists no keys";
+// Each row's keys do what the row says, and every key the model binds is in exactly one row: what
+// is wrong, in words, one fault a line.
+std::vector<std::string> rowFaults(const std::vector<KeyRow>& rows, const std::string& document) {
+    if (rows.empty()) {
+        return {document + " lists no keys"};
+    }
+    std::vector<std::string> faults;
     std::map<std::string, model::StateField> fieldOfKey;
     std::map<std::string, int> rowsOfKey;
     for (const KeyRow& row : rows) {
         std::string why;
         const std::optional<RowMeaning> meaning = meaningOf(row, fieldOfKey, why);
         if (!meaning) {
-            ADD_FAILURE() << row.where << ": " << why;
+            faults.push_back(row.where + ": " + why);
             continue;
         }
         for (std::size_t i = 0; i < row.keyNames.size(); ++i) {
             const std::optional<model::Key> key = keyNamed(row.keyNames[i]);
             if (!key) {
-                ADD_FAILURE() << row.where << ": no key is named \"" << row.keyNames[i] << "\"";
+                faults.push_back(row.where + ": no key is named \"" + row.keyNames[i] + "\"");
                 continue;
             }
             const std::string wrong = disagreement(*key, *meaning, i);
-            EXPECT_TRUE(wrong.empty()) << row.where << ": " << wrong;
+            if (!wrong.empty()) {
+                faults.push_back(row.where + ": " + wrong);
+            }
             fieldOfKey[row.keyNames[i]] = meaning->field;
             ++rowsOfKey[model::describe(*key)];
         }
     }
     for (const model::KeyRule& rule : model::keyRules) {
-        EXPECT_EQ(rowsOfKey[model::describe(rule.key)], 1)
-            << document << ": the model's " << model::describe(rule.key) << " should be in exactly one row";
+        if (rowsOfKey[model::describe(rule.key)] != 1) {
+            faults.push_back(document + ": the model's " + model::describe(rule.key) + " is in " +
+                             std::to_string(rowsOfKey[model::describe(rule.key)]) + " rows, not exactly one");
+        }
     }
+    return faults;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += "\n  " + line;
+    }
+    return text;
 }
 
 TEST(UserDocuments, EveryKeyRowOfTheReadmeIsTheModelsRule) {
-    expectRowsAreTheModel(readmeRows(), "README.md's Keys table");
+    const std::vector<std::string> faults = rowFaults(readmeRows(), "README.md's Keys table");
+    EXPECT_TRUE(faults.empty()) << joined(faults);
 }
 
 TEST(UserDocuments, EveryKeyItemOfTheManualPageIsTheModelsRule) {
-    expectRowsAreTheModel(manualRows(), "docs/quorvane.1's KEYS list");
+    const std::vector<std::string> faults = rowFaults(manualRows(), "docs/quorvane.1's KEYS list");
+    EXPECT_TRUE(faults.empty()) << joined(faults);
 }
 
 // Whether `fact` written with as many decimals as `stated` is `stated`.
@@ -479,51 +512,323 @@ TEST(UserDocuments, TheEyesFloorIsWhereTheReadmeSaysItIs) {
     EXPECT_GT(stated, 0) << "README.md's Keys table does not say where " << lowerName << " stops";
 }
 
-// The manual page's DESCRIPTION: the axes' extent, colours and dotted halves, and the camera.
-TEST(UserDocuments, TheAxesAndTheCameraAreAsTheManualPageDescribesThem) {
-    std::string text = plain(section(contentsOf(build_paths::manualPage), ".SH DESCRIPTION", ".SH "));
+// The words of a table as a regex alternation, the longest first ("dark grey" before "grey").
+template <typename Table>
+std::string alternation(const Table& table) {
+    std::vector<std::string> names;
+    for (const auto& entry : table) {
+        names.emplace_back(entry.name);
+    }
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : "|") + name;
+    }
+    return "(" + text + ")";
+}
+
+// The sentences of a text, lower-case, each on one line.
+std::vector<std::string> sentencesOf(std::string text) {
     std::replace(text.begin(), text.end(), '\n', ' ');
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(from (-?\d+) to \+?(\d+))"))) << text;
-    const double reach = std::stod(m[2].str());
-    EXPECT_EQ(std::stod(m[1].str()), -reach);
+    text = lowerCase(text);
+    std::vector<std::string> sentences;
+    static const std::regex end(R"(\.(\s+|$))");
+    for (auto it = std::sregex_token_iterator(text.begin(), text.end(), end, -1);
+         it != std::sregex_token_iterator(); ++it) {
+        sentences.push_back(it->str());
+    }
+    return sentences;
+}
+
+// The groups of the first match of `pattern` (0 the whole match, "" for a group that took no part)
+// in the first sentence that has the words `about` and a match.
+using Groups = std::vector<std::string>;
+std::optional<Groups> statedIn(const std::vector<std::string>& sentences, const std::string& about,
+                               const std::string& pattern) {
+    const std::regex re(pattern);
+    for (const std::string& sentence : sentences) {
+        std::smatch m;
+        if (sentence.find(about) != std::string::npos && std::regex_search(sentence, m, re)) {
+            Groups groups;
+            for (const auto& group : m) {
+                groups.push_back(group.str());
+            }
+            return groups;
+        }
+    }
+    return std::nullopt;
+}
+
+// What a manual page's DESCRIPTION says of the axes and the camera against the model, read for the
+// facts whatever the wording: the axes' extent, each axis's colour, the word for the positive and
+// the negative halves' lines, the background, the eye's start, the field of view and the near and far
+// distances. One fault a line.
+std::vector<std::string> descriptionFaults(const std::string& manualPage) {
+    const std::vector<std::string> sentences =
+        sentencesOf(plain(section(manualPage, ".SH DESCRIPTION", ".SH ")));
+    std::vector<std::string> faults;
+    const auto fault = [&](const std::string& what) {
+        faults.push_back("docs/quorvane.1's DESCRIPTION: " + what);
+    };
+    const std::string number = R"((-?\d+(?:\.\d+)?))", colour = alternation(words::colours),
+                      pattern = alternation(words::patterns);
+    // The extent: every half runs between the origin and N along its axis, -N for the dotted ones.
+    if (const auto m = statedIn(sentences, "axes",
+                                R"((?:from|between) -(\d+(?:\.\d+)?) (?:to|and) \+?(\d+(?:\.\d+)?))")) {
+        const double reach = std::stod((*m)[2]);
+        if (std::stod((*m)[1]) != reach) {
+            fault("the axes run from -" + (*m)[1] + " to " + (*m)[2] + ", not the same both ways");
+        }
+        for (const model::HalfAxis& half : model::halfAxes) {
+            const std::array<double, 3> far = half.from == std::array<double, 3>{} ? half.to : half.from;
+            if (std::fabs(far[0]) + std::fabs(far[1]) + std::fabs(far[2]) != reach) {
+                fault(std::string(half.name) + " does not reach " + (*m)[2] + " from the origin");
+            }
+        }
+    } else {
+        fault("says nowhere how far the axes reach (\"from -N to +N\")");
+    }
+    // Each axis's colour, "x in green" or "green for x".
     std::map<char, std::string> colourOfAxis;
-    const std::regex axisColour(R"(\b([xyz]) in ([a-z]+)\b)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), axisColour); it != std::sregex_iterator();
-         ++it) {
-        colourOfAxis[(*it)[1].str()[0]] = (*it)[2].str();
+    for (const std::string& sentence : sentences) {
+        const std::pair<std::string, bool> forms[] = {
+            {R"(\b([xyz])(?: axis)?(?: in| is|:| drawn in) )" + colour + R"(\b)", true},
+            {R"(\b)" + colour + R"( for (?:the )?([xyz])\b)", false}};
+        for (const auto& [re, axisFirst] : forms) {
+            const std::regex axisColour(re);
+            for (auto it = std::sregex_iterator(sentence.begin(), sentence.end(), axisColour);
+                 it != std::sregex_iterator(); ++it) {
+                colourOfAxis[(*it)[axisFirst ? 1 : 2].str()[0]] = (*it)[axisFirst ? 2 : 1].str();
+            }
+        }
     }
-    for (const auto& [axis, word] : colourOfAxis) {
-        EXPECT_TRUE(colourCalled(word).has_value()) << "docs/quorvane.1 calls the " << axis << " axis \""
-                                                    << word << "\", a colour this reader does not know";
+    // Each half's line, "negative half dotted", "negative halves are dotted" or "dotted negative halves".
+    std::map<std::string, std::string> lineOfHalves;
+    for (const std::string& sentence : sentences) {
+        const std::pair<std::string, bool> forms[] = {
+            {R"(\b(positive|negative) hal(?:f|ves)(?: are| is)?(?: drawn)? )" + pattern + R"(\b)", true},
+            {R"(\b)" + pattern + R"( (positive|negative) hal(?:f|ves))", false}};
+        for (const auto& [re, halfFirst] : forms) {
+            const std::regex halfLine(re);
+            for (auto it = std::sregex_iterator(sentence.begin(), sentence.end(), halfLine);
+                 it != std::sregex_iterator(); ++it) {
+                lineOfHalves[(*it)[halfFirst ? 1 : 2].str()] = (*it)[halfFirst ? 2 : 1].str();
+            }
+        }
     }
-    ASSERT_EQ(colourOfAxis.size(), 3u) << text;
-    EXPECT_NE(text.find("positive half solid"), std::string::npos) << text;
-    EXPECT_NE(text.find("negative half dotted"), std::string::npos) << text;
     for (const model::HalfAxis& half : model::halfAxes) {
-        const std::size_t axis = static_cast<std::size_t>(half.name[std::string(half.name).size() - 1] - 'x');
-        std::array<double, 3> far{};
-        far[axis] = half.dotted ? -reach : reach;
-        const bool fromOrigin = half.from == std::array<double, 3>{};
-        EXPECT_TRUE((fromOrigin ? half.to : half.from) == far &&
-                    (fromOrigin || half.to == std::array<double, 3>{}))
-            << half.name << " should run between the origin and " << far[0] << ", " << far[1] << ", "
-            << far[2];
-        EXPECT_EQ(colourName(half.colour), lowerCase(colourOfAxis.at(static_cast<char>('x' + axis))))
-            << half.name << ": the manual page's colour is not the model's";
+        const char axis = half.name[std::string(half.name).size() - 1];
+        const std::array<float, 3>* named = nullptr;
+        for (const words::ColourWord& word : words::colours) {
+            if (colourOfAxis.count(axis) > 0 && colourOfAxis[axis] == word.name) {
+                named = &word.colour;
+            }
+        }
+        if (named == nullptr || *named != half.colour) {
+            fault(std::string(half.name) + " is " + colourName(half.colour) + ", and the page calls the " +
+                  axis + " axis " +
+                  (colourOfAxis.count(axis) > 0 ? colourOfAxis[axis] : std::string("nothing")));
+        }
+        const std::array<double, 3> far = half.from == std::array<double, 3>{} ? half.to : half.from;
+        const std::string sign = far[0] + far[1] + far[2] > 0 ? "positive" : "negative";
+        const std::string expected = words::patternWordFor(half.dotted);
+        if (lineOfHalves[sign] != expected) {
+            fault(std::string(half.name) + " is drawn " + expected + ", and the page calls the " + sign +
+                  " halves " + (lineOfHalves[sign].empty() ? std::string("nothing") : lineOfHalves[sign]));
+        }
     }
-    ASSERT_TRUE(
-        std::regex_search(text, m, std::regex(R"(starts at \((-?[\d.]+), *(-?[\d.]+), *(-?[\d.]+)\))")))
-        << text;
-    EXPECT_EQ(std::stod(m[1].str()), 0.0);
-    EXPECT_EQ(std::stod(m[2].str()), 0.0);
-    EXPECT_EQ(std::stod(m[3].str()), model::restingEyeZ) << "the eye's z at the start";
-    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(field of view of ([\d.]+) degrees)"))) << text;
-    EXPECT_EQ(std::stod(m[1].str()), model::fieldOfViewDegrees);
-    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(between ([\d.]+) and ([\d.]+) from the eye)")))
-        << text;
-    EXPECT_EQ(std::stod(m[1].str()), model::nearDistance);
-    EXPECT_EQ(std::stod(m[2].str()), model::farDistance);
+    // The background, "on a black background" or "a background of black".
+    const auto background = statedIn(sentences, "background",
+                                     R"(\b)" + colour + R"( background|background (?:is |of )?)" + colour);
+    const std::string backgroundWord = !background                 ? ""
+                                       : !(*background)[1].empty() ? (*background)[1]
+                                                                   : (*background)[2];
+    if (!background || !colourCalled(backgroundWord) || *colourCalled(backgroundWord) != model::clearColour) {
+        fault("the background is " + colourName(model::clearColour) + ", and the page says " +
+              (backgroundWord.empty() ? std::string("nothing of it") : backgroundWord));
+    }
+    // The eye's start, the field of view and the distances it sees between.
+    const std::array<double, 3> eye = model::eyeAt(model::Values{});
+    const auto start =
+        statedIn(sentences, "start", R"(\()" + number + R"(, *)" + number + R"(, *)" + number + R"(\))");
+    if (!start || std::stod((*start)[1]) != eye[0] || std::stod((*start)[2]) != eye[1] ||
+        std::stod((*start)[3]) != eye[2]) {
+        fault("the eye starts at (" + std::to_string(eye[0]) + ", " + std::to_string(eye[1]) + ", " +
+              std::to_string(eye[2]) + "), and the page says " +
+              (start ? (*start)[0] : std::string("nothing of it")));
+    }
+    const auto view = statedIn(sentences, "field of view", number + R"((?:-| )?(?:degrees?|°))");
+    if (!view || std::stod((*view)[1]) != model::fieldOfViewDegrees) {
+        fault("the field of view is " + std::to_string(model::fieldOfViewDegrees) +
+              " degrees, and the page says " + (view ? (*view)[0] : std::string("nothing of it")));
+    }
+    const auto sees =
+        statedIn(sentences, "eye", R"((?:from|between) (\d+(?:\.\d+)?) (?:to|and) (\d+(?:\.\d+)?))");
+    if (!sees || std::stod((*sees)[1]) != model::nearDistance ||
+        std::stod((*sees)[2]) != model::farDistance) {
+        fault("the eye sees from " + std::to_string(model::nearDistance) + " to " +
+              std::to_string(model::farDistance) + ", and the page says " +
+              (sees ? (*sees)[0] : std::string("nothing of it")));
+    }
+    return faults;
+}
+
+TEST(UserDocuments, TheAxesAndTheCameraAreAsTheManualPageDescribesThem) {
+    const std::vector<std::string> faults = descriptionFaults(contentsOf(build_paths::manualPage));
+    EXPECT_TRUE(faults.empty()) << joined(faults);
+}
+
+std::string numberText(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// Rewordings a maintainer might make of the documents' own text, each keeping every fact (the
+// keys, numbers and words of facts are carried over as the regex's groups): they read as the model,
+// each alone and all together; a wrong fact put into the reworded text fails.
+struct Rewording {
+    const char* pattern;  // ECMAScript regex on the document's text
+    const char* to;       // its replacement, $1 the first group
+};
+
+// The text with the first match of each rewording replaced; empty where one no longer matches.
+std::string reworded(std::string text, const std::vector<Rewording>& rewordings) {
+    for (const Rewording& r : rewordings) {
+        const std::regex pattern(r.pattern);
+        if (!std::regex_search(text, pattern)) {
+            return "";
+        }
+        text = std::regex_replace(text, pattern, r.to, std::regex_constants::format_first_only);
+    }
+    return text;
+}
+
+const std::vector<Rewording> keyRowRewordings = {
+    {R"(\| (`[^`]+` / `[^`]+`) \| turn the axes by (\S+)° / (\S+)° about the world's x axis, which is)",
+     "| $1 | rotate the axes about the world's x axis, $2° / $3° a press; it is"},
+    {R"(\| (`[^`]+` / `[^`]+`) \| the same turn as (`[^`]+` / `[^`]+`), by (\S+)° / (\S+)° \|)",
+     "| $1 | like $2, but $3° / $4° at a time |"},
+    {R"(\| (`[^`]+` / `[^`]+`) \| move the camera eye along x by (\S+) / (\S+) \|)",
+     "| $1 | shift the eye $2 / $3 along x |"},
+    {R"(\| ([^|\n]+) \| reset everything to the start \|)", "| $1 | put everything back as at the start |"},
+    {R"(\| Left / Right \| move the axes along their own x by (\S+) / (\S+) \|)",
+     "| Left / Right | slide the axes by $1 / $2 along their own x |"},
+};
+
+const std::vector<Rewording> descriptionRewordings = {
+    {R"(and draws, in perspective on a ([a-z ]+) background, the three coordinate axes from (\\-[\d.]+) to (\+[\d.]+):)",
+     "and draws the three coordinate axes, each between $2 and $3, in perspective against a\nbackground of "
+     "$1:"},
+    {R"(x in ([a-z ]+), y in ([a-z ]+) and z in ([a-z ]+),)", "$1 for x, $2 for y and $3 for z,"},
+    {R"(each positive half ([a-z]+) and each negative half ([a-z]+)\.)",
+     "with $1 positive halves and $2 negative halves."},
+    {R"(The camera starts at (\([^)]*\)) and always looks at the world origin, with \+y up\.)",
+     "At the start the camera is at $1, aimed at the world origin with +y up."},
+    {R"(It sees with a vertical field of view of ([\d.]+) degrees, and only what lies between ([\d.]+) and ([\d.]+)\nfrom the eye\.)",
+     "Its vertical field of view is a $1-degree one; it sees what lies from $2 to $3 away\nfrom the eye."},
+};
+
+// The text with the number in the first group of the first match of `pattern` made `by` larger.
+std::string withNumberChanged(const std::string& text, const std::string& pattern, double by) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(pattern))) {
+        return "";
+    }
+    return text.substr(0, static_cast<std::size_t>(m.position(1))) + numberText(std::stod(m[1].str()) + by) +
+           text.substr(static_cast<std::size_t>(m.position(1) + m.length(1)));
+}
+
+// The text with the first group of the first match of `pattern` replaced by `word`.
+std::string withWord(const std::string& text, const std::string& pattern, const std::string& word) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(pattern))) {
+        return "";
+    }
+    return text.substr(0, static_cast<std::size_t>(m.position(1))) + word +
+           text.substr(static_cast<std::size_t>(m.position(1) + m.length(1)));
+}
+
+// A name of the table other than `name`.
+template <typename Table>
+std::string anotherName(const Table& table, const std::string& name) {
+    for (const auto& entry : table) {
+        if (name != entry.name) {
+            return entry.name;
+        }
+    }
+    return "";
+}
+
+struct WrongFact {
+    const char* what;
+    std::string (*wrong)(const std::string& reworded);
+};
+const WrongFact wrongKeyFacts[] = {
+    {"the coarse x turn's step",
+     [](const std::string& t) { return withNumberChanged(t, R"(but \S*?(\d+(?:\.\d+)?)°)", 1); }},
+    {"what the reset resets",
+     [](const std::string& t) { return withWord(t, R"(put (everything) back)", "the angles"); }},
+    {"the eye's x step's axis",
+     [](const std::string& t) { return withWord(t, R"(shift the eye \S+ / \S+ along (x))", "y"); }},
+};
+const WrongFact wrongDescriptionFacts[] = {
+    {"the x axis's colour",
+     [](const std::string& t) {
+         return withWord(t, R"(([a-z ]+) for x,)",
+                         anotherName(words::colours, colourName(model::halfAxes[0].colour)));
+     }},
+    {"the negative halves' line",
+     [](const std::string& t) {
+         return withWord(t, R"(([a-z]+) negative halves)",
+                         anotherName(words::patterns, words::patternWordFor(true)));
+     }},
+    {"the background",
+     [](const std::string& t) {
+         return withWord(t, R"(background of ([a-z ]+):)",
+                         anotherName(words::colours, colourName(model::clearColour)));
+     }},
+    {"the field of view",
+     [](const std::string& t) { return withNumberChanged(t, R"(a ([\d.]+)-degree)", 5); }},
+    {"the far distance",
+     [](const std::string& t) { return withNumberChanged(t, R"(to ([\d.]+) away)", 10); }},
+    {"the axes' extent",
+     [](const std::string& t) { return withNumberChanged(t, R"(and \+([\d.]+), in perspective)", 2); }},
+};
+
+TEST(UserDocuments, ReadTheSameFactsWhenRewordedAndFailOnAWrongOne) {
+    const std::string readme = contentsOf(build_paths::readme),
+                      manualPage = contentsOf(build_paths::manualPage);
+    const auto keyFaults = [](const std::string& text) {
+        return rowFaults(readmeRows(text), "the reworded Keys");
+    };
+    for (const Rewording& r : keyRowRewordings) {
+        const std::string text = reworded(readme, {r});
+        ASSERT_FALSE(text.empty()) << "README.md's Keys no longer match /" << r.pattern
+                                   << "/: bring the rewording up to date";
+        EXPECT_TRUE(keyFaults(text).empty()) << r.to << joined(keyFaults(text));
+    }
+    const std::string allKeys = reworded(readme, keyRowRewordings);
+    EXPECT_TRUE(keyFaults(allKeys).empty()) << joined(keyFaults(allKeys));
+    for (const WrongFact& fact : wrongKeyFacts) {
+        const std::string text = fact.wrong(allKeys);
+        ASSERT_FALSE(text.empty()) << fact.what;
+        EXPECT_FALSE(keyFaults(text).empty()) << fact.what << " stated wrongly, and the reader took it";
+    }
+    for (const Rewording& r : descriptionRewordings) {
+        const std::string text = reworded(manualPage, {r});
+        ASSERT_FALSE(text.empty()) << "docs/quorvane.1 no longer matches /" << r.pattern
+                                   << "/: bring the rewording up to date";
+        EXPECT_TRUE(descriptionFaults(text).empty()) << r.to << joined(descriptionFaults(text));
+    }
+    const std::string allDescription = reworded(manualPage, descriptionRewordings);
+    EXPECT_TRUE(descriptionFaults(allDescription).empty()) << joined(descriptionFaults(allDescription));
+    for (const WrongFact& fact : wrongDescriptionFacts) {
+        const std::string text = fact.wrong(allDescription);
+        ASSERT_FALSE(text.empty()) << fact.what;
+        EXPECT_FALSE(descriptionFaults(text).empty())
+            << fact.what << " stated wrongly, and the reader took it";
+    }
 }
 
 // A fact the documents state in their prose, found by the words around it: each group of the
@@ -564,6 +869,10 @@ std::vector<StatedFact> statedFacts() {
          R"(draws the x axis in (\w+), y in (\w+) and z in (\w+))",
          {colourName(model::halfAxes[0].colour), colourName(model::halfAxes[1].colour),
           colourName(model::halfAxes[2].colour)}},
+        {build_paths::readme,
+         "the halves' lines",
+         R"(positive halves (\w+) and their negative halves (\w+))",
+         {words::patternWordFor(false), words::patternWordFor(true)}},
         {build_paths::manualPage,
          "the window",
          R"re(opens one (\d+)x(\d+) double-buffered RGB window titled\s+\.RB " "([^"]+)")re",

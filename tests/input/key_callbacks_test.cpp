@@ -75,7 +75,7 @@ TEST_F(KeyCallbacks, EverySpecialKeyAsksForExactlyOneRedraw) {
 
 TEST_F(KeyCallbacks, OnlyCameraAndResetKeysReplaceTheModelview) {
     for (int key = 0; key < 256; ++key) {
-        viewerState() = {0.5f, 0.25f, -1, 12, 34, 56, 0.6f, -0.8f, -2};
+        viewerState() = stateOf({0.5f, 0.25f, -1, 12, 34, 56, 0.6f, -0.8f, -2});
         loadSentinelModelview();
         handleKey(static_cast<unsigned char>(key), 0, 0);
         EXPECT_TRUE(modelviewCurrentWithoutError()) << "character " << key;

@@ -10,6 +10,7 @@
 #include "harness/model/viewer_model.h"
 #include "harness/picture/picture.h"
 #include "harness/unit/gl_window.h"
+#include "harness/unit/state_check.h"
 #include "scene/axes_scene.h"
 #include "scene/view.h"
 #include "scene/viewer_state.h"
@@ -25,10 +26,10 @@ protected:
 };
 
 TEST_F(Frame, LeavesTheModelviewBitForBitAsItFoundIt) {
-    const ViewerState states[] = {
+    const model::Values states[] = {
         {}, {0.3f, -0.7f, 2.1f, 33.5f, -270, 90.5f, 0, 0, 0}, {-1e6f, 0, 0, 1e7f, 0.5f, 0, 0, 0, 0}};
-    for (const ViewerState& s : states) {
-        viewerState() = s;
+    for (const model::Values& s : states) {
+        viewerState() = stateOf(s);
         viewerState().eyeX = 1.4f;
         applyView();
         const auto before = currentMatrix(GL_MODELVIEW_MATRIX);

@@ -67,7 +67,7 @@ TEST_F(ExtremeSizes, ViewportAsAskedProjectionFiniteAndNoError) {
 
 TEST_F(ExtremeSizes, BackAtTheStartSizeTheStartPictureReturns) {
     const Picture start = drawAndReadBack();
-    ASSERT_TRUE(std::any_of(start.pixels.begin(), start.pixels.end(), [](Rgb p) { return !p.isBlack(); }))
+    ASSERT_TRUE(std::any_of(start.pixels.begin(), start.pixels.end(), [](Rgb p) { return !isBackground(p); }))
         << "the start picture shows nothing";
     for (const Size& size : extremeSizes) {
         reshapeWindow(size.width, size.height);

@@ -261,7 +261,7 @@ Matrix4 magnitudes(const Case& c) {
         translation(static_cast<double>(v.translateX), static_cast<double>(v.translateY),
                     static_cast<double>(v.translateZ)),
     };
-    Matrix4 m = absolute(model::projectionFor(c.width, c.height));
+    Matrix4 m = absolute(model::projectionFor(c.values, c.width, c.height));
     for (const Matrix4& f : factors) {
         m = multiply(m, absolute(f));
     }
@@ -269,8 +269,9 @@ Matrix4 magnitudes(const Case& c) {
 }
 
 ClipPoint clipPoint(const Case& c, const std::array<double, 3>& p) {
-    const Matrix4 m = multiply(multiply(model::projectionFor(c.width, c.height), model::viewFor(c.values)),
-                               model::modelTransformFor(c.values));
+    const Matrix4 m =
+        multiply(multiply(model::projectionFor(c.values, c.width, c.height), model::viewFor(c.values)),
+                 model::modelTransformFor(c.values));
     const Matrix4 bound = magnitudes(c);
     ClipPoint point;
     for (std::size_t row = 0; row < 4; ++row) {
@@ -468,8 +469,8 @@ LineState expectedLineState(const model::HalfAxis& half, const LineState& drawn)
     s.stippled = half.dotted;
     s.pattern = half.dotted ? GLint{model::stipplePattern} : drawn.pattern;
     s.factor = half.dotted ? GLint{model::stippleFactor} : drawn.factor;
-    s.width = 1;
-    s.smooth = true;
+    s.width = model::lineWidth;
+    s.smooth = model::smoothLines;
     return s;
 }
 
