@@ -110,6 +110,7 @@ edits=(
   'dark-grey-background|docs/quorvane.1|s/on a black background/on a dark grey background/'
 
   'dashed-wide-lines|src/scene/axes_scene.cpp|s/\/\/ One lit pixel in every eight: the 1st and 9th of each 16\./\/\/ Eight lit pixels, then eight dark./; s/dotPattern = 0x0101/dotPattern = 0x00FF/; s/(    glHint\(GL_LINE_SMOOTH_HINT, GL_NICEST\);\n)/$1    glLineWidth(2);\n/'
+  'dashed-wide-lines|harness/model/interface_calls.h|s/std::array<InterfaceCall, 34> interfaceCalls/std::array<InterfaceCall, 35> interfaceCalls/; s/(    \{"glHint", [^\n]*\n)/$1    {"glLineWidth", "render state: lines two pixels wide"},\n/'
   'dashed-wide-lines|harness/model/viewer_model.h|s/stipplePattern = 0x0101/stipplePattern = 0x00FF/; s/lineWidth = 1\.0f/lineWidth = 2.0f/'
   'dashed-wide-lines|README.md|s/negative halves dotted/negative halves dashed/'
   'dashed-wide-lines|docs/quorvane.1|s/each negative half dotted/each negative half dashed/'
