@@ -49,21 +49,25 @@ edits=(
   "z-white|harness/model/viewer_model.cpp|s/(\{\"(?:solid|dotted) z\", )\{0, 0, 1\}/\$1\{1, 1, 1\}/g"
   "z-white|README.md|s/and z in blue/and z in white/"
   "z-white|docs/quorvane.1|s/and z in blue/and z in white/"
+  "z-white|docs/quorvane.metainfo.xml.in|s/and z in blue/and z in white/"
 
   "y-yellow|src/scene/axes_scene.cpp|s/\{1, 0, 0, (.*)\/\/ y, red/{1, 1, 0, \$1\/\/ y, yellow/g"
   "y-yellow|harness/model/viewer_model.cpp|s/(\{\"(?:solid|dotted) y\", )\{1, 0, 0\}/\$1\{1, 1, 0\}/g"
   "y-yellow|README.md|s/y in red/y in yellow/"
   "y-yellow|docs/quorvane.1|s/y in red/y in yellow/"
+  "y-yellow|docs/quorvane.metainfo.xml.in|s/y in red/y in yellow/"
 
   "window-800x800|src/app/main.cpp|s/glutInitWindowSize\(600, 600\)/glutInitWindowSize(800, 800)/"
   "window-800x800|harness/model/viewer_model.h|s/windowWidth = 600, windowHeight = 600/windowWidth = 800, windowHeight = 800/"
   "window-800x800|README.md|s/600 × 600/800 × 800/g"
   "window-800x800|docs/quorvane.1|s/600\\\\\(mu600/800\\\\(mu800/g"
+  "window-800x800|docs/quorvane.metainfo.xml.in|s/600 × 600/800 × 800/g"
 
   "window-640x480|src/app/main.cpp|s/glutInitWindowSize\(600, 600\)/glutInitWindowSize(640, 480)/"
   "window-640x480|harness/model/viewer_model.h|s/windowWidth = 600, windowHeight = 600/windowWidth = 640, windowHeight = 480/"
   "window-640x480|README.md|s/600 × 600/640 × 480/g"
   "window-640x480|docs/quorvane.1|s/600\\\\\(mu600/640\\\\(mu480/g"
+  "window-640x480|docs/quorvane.metainfo.xml.in|s/600 × 600/640 × 480/g"
 
   "o-resets-the-angles|src/input/key_commands.cpp|s/    if \(key == 'o' \|\| key == 'O'\) \{/    if (key == 'o') {\n        ViewerState& turned = viewerState();\n        turned.angleX = turned.angleY = turned.angleZ = 0;\n        return true;\n    }\n    if (key == 'O') {/"
   "o-resets-the-angles|src/input/key_commands.h|s/\/\/   o, O         reset all nine values to 0     camera rebuilt/\/\/   o            reset the three angles to 0    camera rebuilt\n\/\/   O            reset all nine values to 0     camera rebuilt/"
@@ -114,6 +118,7 @@ edits=(
   'dashed-wide-lines|harness/model/viewer_model.h|s/stipplePattern = 0x0101/stipplePattern = 0x00FF/; s/lineWidth = 1\.0f/lineWidth = 2.0f/'
   'dashed-wide-lines|README.md|s/negative halves dotted/negative halves dashed/'
   'dashed-wide-lines|docs/quorvane.1|s/each negative half dotted/each negative half dashed/'
+  'dashed-wide-lines|docs/quorvane.metainfo.xml.in|s/negative halves dotted/negative halves dashed/'
 
   'stipple-factor-2|src/scene/axes_scene.cpp|s/glLineStipple\(1, dotPattern\)/glLineStipple(2, dotPattern)/'
   'stipple-factor-2|harness/model/viewer_model.h|s/stippleFactor = 1;/stippleFactor = 2;/'
