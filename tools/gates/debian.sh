@@ -6,7 +6,9 @@
 # debian-i386: `tools/gates/debian.sh bookworm arm64`), a system of that architecture, run by the
 # kernel or, where it cannot, by qemu-user through binfmt_misc, runs the gcc gate; its systems are
 # kept in RELEASE-ARCH/ (below). In each, autopkgtest then installs the .deb that the gcc suite
-# built and checked there and runs its tests: the installed program draws the start picture.
+# built and checked there and runs its tests: the installed program draws the start picture. On
+# the machine's own architecture, before that, tools/gates/clean-package.sh builds the package
+# again in a clean minimal system and piuparts installs, removes and purges it there.
 # Needs root; on a machine of that release and architecture itself it passes at once, for anyone.
 # Its apt sources are the machine's own: each URI that a deb entry of the machine's names for its
 # release (its suite, and the -updates and -security suites if it has them) serves the same suites
@@ -94,6 +96,15 @@ package=build/test/tests/package/source-package/first/quorvane_*_$arch.deb
 after_what="autopkgtest of the package that the gcc gate built"
 after_gates='deb=$(echo '"$package"') && [[ -f $deb ]] || { echo "FAIL: the gcc gate built no package for '"$arch"'"; false; } &&
     autopkgtest "$deb" . -- null'
+# On the machine's own architecture, before that, the package is built from the gcc gate's source
+# package in a clean minimal system and piuparts installs, removes and purges it there
+# (tools/gates/clean-package.sh), both from a local repository of the shared archives, mounted
+# read-only at $archives.
+archives=/var/lib/quorvane/archives
+if [[ $arch == "$host_arch" ]]; then
+  after_what="the package's clean build and piuparts, then $after_what"
+  after_gates='tools/gates/clean-package.sh '"${package%_*}"'.dsc '"$archives"' /var/tmp/clean-package && '"$after_gates"
+fi
 # Another architecture: the gcc gate alone (see the top).
 if [[ $arch != "$host_arch" ]]; then
   [[ $arch =~ ^[a-z0-9]+$ ]] || usage
@@ -209,7 +220,10 @@ build_system() {
   for source in "${sources[@]}"; do entries+=("deb $source main"); done
   local apt_options=() option
   for option in "${apt_bounds[@]}"; do [[ $option == -o ]] || apt_options+=("--aptopt=${option%%=*} \"${option#*=}\""); done
+  # mmdebstrap's own downloads (the essential packages too) join the shared archives, so that
+  # they hold every package of the system: the local repository of the package's clean build.
   TMPDIR=$new/tmp timeout --foreground -k 10 "$step_seconds" mmdebstrap --quiet --variant=minbase --architectures="$arch" --include=git \
+    --skip=essential/unlink --customize-hook="sync-out /var/cache/apt/archives $cache/archives" \
     "${apt_options[@]}" "$release" "$new/root" "${entries[@]}"
   root=$new/root
   mount_system
@@ -369,6 +383,10 @@ inside() {
   # Nothing is downloaded from here on; apt inside (autopkgtest's) takes the lock of the system's
   # own archives, not of the shared ones, which another run may hold.
   umount "$root/var/cache/apt/archives"
+  if [[ $after_gates == *clean-package* ]]; then
+    mkdir -p "$root$archives"
+    mount --bind -o ro "$cache/archives" "$root$archives"
+  fi
   log_versions
 
   echo "In /root/quorvane, without network and without DISPLAY:${inner_gates[*]:+ \`CI=true tools/test ${inner_gates[*]}\`}${after_gates:+${inner_gates[*]:+, then} $after_what}:"
