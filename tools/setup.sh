@@ -35,7 +35,7 @@ release_packages+=(build-essential x11-utils libgl1-mesa-dri)
 # and GL calls; libfaketime: their clock that runs an hour a second; librapidcheck-dev: the
 # explorer's state-machine testing).
 test_packages=(
-  libx11-dev libgtest-dev libpng-dev libxtst-dev libxdamage-dev xvfb mesa-vulkan-drivers
+  xvfb mesa-vulkan-drivers
   groff-base file lintian blhc appstream autopkgtest piuparts desktop-file-utils
   git clang clang-format clang-tidy valgrind mmdebstrap ccache ninja-build strace apitrace
   libfaketime librapidcheck-dev

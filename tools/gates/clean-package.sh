@@ -9,7 +9,8 @@
 #   - the clean build: that tarball unpacked, `apt-get build-dep ./` on the source package (SOURCE,
 #     a .dsc, unpacked there) installs build-essential and Build-Depends, and nothing else, from the
 #     repository, and dpkg-buildpackage builds the binary package as a user of its own, its log in
-#     WORK/build.log; a Build-Depends that is missing fails it;
+#     WORK/build.log (dh_auto_test runs the in-process tests there); a Build-Depends that is
+#     missing fails it;
 #   - piuparts installs, removes and purges the built .deb on the same minimal system, with the
 #     same repository: a file left after the purge, or one changed that is not the package's,
 #     fails it.
@@ -63,7 +64,7 @@ log=$work/build.log
 } >"$log" 2>&1 || { tail -n 30 "$log" >&2; fail "the clean build failed (its log: $log)"; }
 debs=("$root"/build/quorvane_*.deb)
 [[ -f ${debs[0]} ]] || fail "the clean build left no .deb in $root/build"
-echo "clean build: $(cd "$root/build" && echo quorvane_*.deb), with only build-essential and Build-Depends installed ($(grep -c '^Setting up ' "$log") packages set up)"
+echo "clean build: $(cd "$root/build" && echo quorvane_*.deb), with only build-essential and Build-Depends installed ($(grep -c '^Setting up ' "$log") packages set up), dh_auto_test's $(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log"), after $SECONDS s"
 umount "$root$repo" "$root$archives" "$root/proc"
 trap - EXIT
 
@@ -72,3 +73,4 @@ piuparts --basetgz="$minbase" --distribution="$release" --keep-sources-list --no
   --bindmount="$repo" --bindmount="$archives" --tmpdir="$work" "${debs[0]}" >"$work/piuparts.log" 2>&1 ||
   { grep -B 12 -m 1 ' ERROR: ' "$work/piuparts.log" >&2; fail "piuparts failed (its log: $work/piuparts.log)"; }
 grep -E "INFO: (PASS:|Can.t test|piuparts run ends)" "$work/piuparts.log" | sed "s/^[0-9ms.]* INFO: /piuparts: /"
+echo "clean build and piuparts: $SECONDS s"
