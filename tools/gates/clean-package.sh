@@ -6,8 +6,8 @@
 #     repository and whose pool is a link to ARCHIVES;
 #   - a minimal system of the release, mmdebstrap's minbase from that repository alone, as a
 #     tarball;
-#   - the clean build: that tarball unpacked, `apt-get build-dep ./` on the source package (SOURCE,
-#     a .dsc, unpacked there) installs build-essential and Build-Depends, and nothing else, from the
+#   - the clean build: that tarball unpacked, `apt-get build-dep ./` on the source package (SOURCE:
+#     a .dsc, or a tree whose files as git has them dpkg-source makes one of, unpacked there) installs build-essential and Build-Depends, and nothing else, from the
 #     repository, and dpkg-buildpackage builds the binary package as a user of its own, its log in
 #     WORK/build.log (dh_auto_test runs the in-process tests there); a Build-Depends that is
 #     missing fails it;
@@ -16,14 +16,22 @@
 #     fails it.
 # The built .deb is left in WORK/build-root/build. Limits: the repository holds what the gate's
 # system was made of, so a Build-Depends that is in no tools/setup.sh list is not found there.
-# Usage: clean-package.sh SOURCE.dsc ARCHIVES WORK
+# Usage: clean-package.sh SOURCE.dsc|TREE ARCHIVES WORK
 set -euo pipefail
-dsc=$(realpath "$1") archives=$(realpath "$2") work=$3
+source=$(realpath "$1") archives=$(realpath "$2") work=$3
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 rm -rf "$work"
+dsc=$source
+if [[ -d $source ]]; then
+  mkdir -p "$work/source/quorvane"
+  git -c safe.directory='*' -C "$source" ls-files -z --cached --others --exclude-standard |
+    (cd "$source" && tar --null --no-recursion --ignore-failed-read -T - -cf -) | tar -C "$work/source/quorvane" -xf -
+  (cd "$work/source" && dpkg-source -b quorvane >/dev/null)
+  dsc=$(echo "$work"/source/quorvane_*.dsc)
+fi
 repo=$work/repo
 mkdir -p "$repo"
 ln -s "$archives" "$repo/pool"
@@ -71,6 +79,6 @@ trap - EXIT
 # piuparts' own chroot is the minimal system; the repository is mounted into it for apt.
 piuparts --basetgz="$minbase" --distribution="$release" --keep-sources-list --no-eatmydata \
   --bindmount="$repo" --bindmount="$archives" --tmpdir="$work" "${debs[0]}" >"$work/piuparts.log" 2>&1 ||
-  { grep -B 12 -m 1 ' ERROR: ' "$work/piuparts.log" >&2; fail "piuparts failed (its log: $work/piuparts.log)"; }
+  { grep -B 3 -A 6 -m 1 ' ERROR: ' "$work/piuparts.log" >&2; fail "piuparts failed (its log: $work/piuparts.log)"; }
 grep -E "INFO: (PASS:|Can.t test|piuparts run ends)" "$work/piuparts.log" | sed "s/^[0-9ms.]* INFO: /piuparts: /"
 echo "clean build and piuparts: $SECONDS s"

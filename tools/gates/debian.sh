@@ -7,7 +7,7 @@
 # kernel or, where it cannot, by qemu-user through binfmt_misc, runs the gcc gate; its systems are
 # kept in RELEASE-ARCH/ (below). In each, autopkgtest then installs the .deb that the gcc suite
 # built and checked there and runs its tests: the installed program draws the start picture. On
-# the machine's own architecture, before that, tools/gates/clean-package.sh builds the package
+# the machine's own architecture, beside the gates, tools/gates/clean-package.sh builds the package
 # again in a clean minimal system and piuparts installs, removes and purges it there.
 # Needs root; on a machine of that release and architecture itself it passes at once, for anyone.
 # Its apt sources are the machine's own: each URI that a deb entry of the machine's names for its
@@ -96,14 +96,16 @@ package=build/test/tests/package/source-package/first/quorvane_*_$arch.deb
 after_what="autopkgtest of the package that the gcc gate built"
 after_gates='deb=$(echo '"$package"') && [[ -f $deb ]] || { echo "FAIL: the gcc gate built no package for '"$arch"'"; false; } &&
     autopkgtest "$deb" . -- null'
-# On the machine's own architecture, before that, the package is built from the gcc gate's source
-# package in a clean minimal system and piuparts installs, removes and purges it there
-# (tools/gates/clean-package.sh), both from a local repository of the shared archives, mounted
-# read-only at $archives.
-archives=/var/lib/quorvane/archives
+# On the machine's own architecture, beside the gates (it is mostly unpacking and installing), the
+# package is built from the clone's source package in a clean minimal
+# system and piuparts installs, removes and purges it there (tools/gates/clean-package.sh), both
+# from a local repository of the shared archives, mounted read-only at $archives; its lines are
+# shown after the gates.
+archives=/var/lib/quorvane/archives beside_gates= beside_log=/var/tmp/clean-package.log
 if [[ $arch == "$host_arch" ]]; then
-  after_what="the package's clean build and piuparts, then $after_what"
-  after_gates='tools/gates/clean-package.sh '"${package%_*}"'.dsc '"$archives"' /var/tmp/clean-package && '"$after_gates"
+  beside_gates="tools/gates/clean-package.sh . $archives /var/tmp/clean-package"
+  after_what="the package's clean build and piuparts (begun beside the gates), then $after_what"
+  after_gates='{ status=0 && wait "$beside" || status=$? && cat '"$beside_log"' && ((status == 0)); } && '"$after_gates"
 fi
 # Another architecture: the gcc gate alone (see the top).
 if [[ $arch != "$host_arch" ]]; then
@@ -113,7 +115,7 @@ fi
 # For tools/release: QUORVANE_PACKAGE_INTO=DIR runs no gate, but builds the binary package in the
 # system from its source package (dpkg-buildpackage) and copies it, with its .buildinfo, into DIR.
 if [[ -n ${QUORVANE_PACKAGE_INTO:-} ]]; then
-  inner_gates=() after_what="the package's build by dpkg-buildpackage"
+  inner_gates=() beside_gates= after_what="the package's build by dpkg-buildpackage"
   after_gates='env -u SOURCE_DATE_EPOCH dpkg-buildpackage --build=binary -us -uc >/dev/null'
 fi
 
@@ -383,7 +385,7 @@ inside() {
   # Nothing is downloaded from here on; apt inside (autopkgtest's) takes the lock of the system's
   # own archives, not of the shared ones, which another run may hold.
   umount "$root/var/cache/apt/archives"
-  if [[ $after_gates == *clean-package* ]]; then
+  if [[ -n $beside_gates ]]; then
     mkdir -p "$root$archives"
     mount --bind -o ro "$cache/archives" "$root$archives"
   fi
@@ -391,8 +393,10 @@ inside() {
 
   echo "In /root/quorvane, without network and without DISPLAY:${inner_gates[*]:+ \`CI=true tools/test ${inner_gates[*]}\`}${after_gates:+${inner_gates[*]:+, then} $after_what}:"
   unshare --net sh -c 'ip link set lo up 2>/dev/null || true; exec "$@"' sh \
-    chroot "$root" /usr/bin/env -i "${environment[@]}" after="${after_gates:-}" \
-    bash -c 'cd /root/quorvane && { (($# == 0)) || tools/test "$@"; } && eval "$after"' tools/test "${inner_gates[@]}"
+    chroot "$root" /usr/bin/env -i "${environment[@]}" after="${after_gates:-}" beside_gates="$beside_gates" \
+    beside_log="$beside_log" bash -c 'cd /root/quorvane && beside= &&
+      { [[ -z $beside_gates ]] || { $beside_gates >"$beside_log" 2>&1 & beside=$!; }; } &&
+      { (($# == 0)) || tools/test "$@"; } && eval "$after"' tools/test "${inner_gates[@]}"
   [[ -z ${QUORVANE_PACKAGE_INTO:-} ]] || cp "$root"/root/quorvane_*_"$arch".deb "$root"/root/quorvane_*_"$arch".buildinfo "$QUORVANE_PACKAGE_INTO/"
 }
 
