@@ -97,10 +97,10 @@ after_what="autopkgtest of the package that the gcc gate built"
 after_gates='deb=$(echo '"$package"') && [[ -f $deb ]] || { echo "FAIL: the gcc gate built no package for '"$arch"'"; false; } &&
     autopkgtest "$deb" . -- null'
 # On the machine's own architecture, beside the gates (it is mostly unpacking and installing), the
-# package is built from the clone's source package in a clean minimal
-# system and piuparts installs, removes and purges it there (tools/gates/clean-package.sh), both
-# from a local repository of the shared archives, mounted read-only at $archives; its lines are
-# shown after the gates.
+# package is built from the clone's source package in a clean minimal system and piuparts
+# installs, removes and purges it there (tools/gates/clean-package.sh), both from a local
+# repository of the shared archives, mounted read-only at $archives; its lines are shown after the
+# gates.
 archives=/var/lib/quorvane/archives beside_gates= beside_log=/var/tmp/clean-package.log
 if [[ $arch == "$host_arch" ]]; then
   beside_gates="tools/gates/clean-package.sh . $archives /var/tmp/clean-package"
