@@ -28,15 +28,15 @@ mapfile -t release_packages < <(build_depends)
 release_packages+=(build-essential x11-utils libgl1-mesa-dri)
 
 # What the tests, the quality gates, the snapshot tool and the Debian package's checks need besides
-# (lintian, blhc, appstreamcli (appstream) and autopkgtest check the package; mmdebstrap: the gates that run
+# (lintian, blhc, appstreamcli (appstream), autopkgtest and piuparts check the package; mmdebstrap: the gates that run
 # the suite in a fresh Debian 13 or unstable system; ccache and ninja-build: the compiler cache
 # and the build tool of the test and Windows presets; mesa-vulkan-drivers: lavapipe, under which Mesa's zink runs the suite by hand, see
 # CONTRIBUTING.md; strace and apitrace: the contract tests' record of the program's system calls
 # and GL calls; libfaketime: their clock that runs an hour a second; librapidcheck-dev: the
 # explorer's state-machine testing).
 test_packages=(
-  libx11-dev libgtest-dev libpng-dev libxtst-dev libxdamage-dev xvfb mesa-vulkan-drivers
-  groff-base file lintian blhc appstream autopkgtest desktop-file-utils
+  xvfb mesa-vulkan-drivers
+  groff-base file lintian blhc appstream autopkgtest piuparts desktop-file-utils
   git clang clang-format clang-tidy valgrind mmdebstrap ccache ninja-build strace apitrace
   libfaketime librapidcheck-dev
 )

@@ -6,7 +6,9 @@
 # debian-i386: `tools/gates/debian.sh bookworm arm64`), a system of that architecture, run by the
 # kernel or, where it cannot, by qemu-user through binfmt_misc, runs the gcc gate; its systems are
 # kept in RELEASE-ARCH/ (below). In each, autopkgtest then installs the .deb that the gcc suite
-# built and checked there and runs its tests: the installed program draws the start picture.
+# built and checked there and runs its tests: the installed program draws the start picture. On
+# the machine's own architecture, beside the gates, tools/gates/clean-package.sh builds the package
+# again in a clean minimal system and piuparts installs, removes and purges it there.
 # Needs root; on a machine of that release and architecture itself it passes at once, for anyone.
 # Its apt sources are the machine's own: each URI that a deb entry of the machine's names for its
 # release (its suite, and the -updates and -security suites if it has them) serves the same suites
@@ -94,6 +96,17 @@ package=build/test/tests/package/source-package/first/quorvane_*_$arch.deb
 after_what="autopkgtest of the package that the gcc gate built"
 after_gates='deb=$(echo '"$package"') && [[ -f $deb ]] || { echo "FAIL: the gcc gate built no package for '"$arch"'"; false; } &&
     autopkgtest "$deb" . -- null'
+# On the machine's own architecture, beside the gates (it is mostly unpacking and installing), the
+# package is built from the clone's source package in a clean minimal system and piuparts
+# installs, removes and purges it there (tools/gates/clean-package.sh), both from a local
+# repository of the shared archives, mounted read-only at $archives; its lines are shown after the
+# gates.
+archives=/var/lib/quorvane/archives beside_gates= beside_log=/var/tmp/clean-package.log
+if [[ $arch == "$host_arch" ]]; then
+  beside_gates="tools/gates/clean-package.sh . $archives /var/tmp/clean-package"
+  after_what="the package's clean build and piuparts (begun beside the gates), then $after_what"
+  after_gates='{ status=0 && wait "$beside" || status=$? && cat '"$beside_log"' && ((status == 0)); } && '"$after_gates"
+fi
 # Another architecture: the gcc gate alone (see the top).
 if [[ $arch != "$host_arch" ]]; then
   [[ $arch =~ ^[a-z0-9]+$ ]] || usage
@@ -102,7 +115,7 @@ fi
 # For tools/release: QUORVANE_PACKAGE_INTO=DIR runs no gate, but builds the binary package in the
 # system from its source package (dpkg-buildpackage) and copies it, with its .buildinfo, into DIR.
 if [[ -n ${QUORVANE_PACKAGE_INTO:-} ]]; then
-  inner_gates=() after_what="the package's build by dpkg-buildpackage"
+  inner_gates=() beside_gates= after_what="the package's build by dpkg-buildpackage"
   after_gates='env -u SOURCE_DATE_EPOCH dpkg-buildpackage --build=binary -us -uc >/dev/null'
 fi
 
@@ -209,7 +222,10 @@ build_system() {
   for source in "${sources[@]}"; do entries+=("deb $source main"); done
   local apt_options=() option
   for option in "${apt_bounds[@]}"; do [[ $option == -o ]] || apt_options+=("--aptopt=${option%%=*} \"${option#*=}\""); done
+  # mmdebstrap's own downloads (the essential packages too) join the shared archives, so that
+  # they hold every package of the system: the local repository of the package's clean build.
   TMPDIR=$new/tmp timeout --foreground -k 10 "$step_seconds" mmdebstrap --quiet --variant=minbase --architectures="$arch" --include=git \
+    --skip=essential/unlink --customize-hook="sync-out /var/cache/apt/archives $cache/archives" \
     "${apt_options[@]}" "$release" "$new/root" "${entries[@]}"
   root=$new/root
   mount_system
@@ -369,12 +385,18 @@ inside() {
   # Nothing is downloaded from here on; apt inside (autopkgtest's) takes the lock of the system's
   # own archives, not of the shared ones, which another run may hold.
   umount "$root/var/cache/apt/archives"
+  if [[ -n $beside_gates ]]; then
+    mkdir -p "$root$archives"
+    mount --bind -o ro "$cache/archives" "$root$archives"
+  fi
   log_versions
 
   echo "In /root/quorvane, without network and without DISPLAY:${inner_gates[*]:+ \`CI=true tools/test ${inner_gates[*]}\`}${after_gates:+${inner_gates[*]:+, then} $after_what}:"
   unshare --net sh -c 'ip link set lo up 2>/dev/null || true; exec "$@"' sh \
-    chroot "$root" /usr/bin/env -i "${environment[@]}" after="${after_gates:-}" \
-    bash -c 'cd /root/quorvane && { (($# == 0)) || tools/test "$@"; } && eval "$after"' tools/test "${inner_gates[@]}"
+    chroot "$root" /usr/bin/env -i "${environment[@]}" after="${after_gates:-}" beside_gates="$beside_gates" \
+    beside_log="$beside_log" bash -c 'cd /root/quorvane && beside= &&
+      { [[ -z $beside_gates ]] || { $beside_gates >"$beside_log" 2>&1 & beside=$!; }; } &&
+      { (($# == 0)) || tools/test "$@"; } && eval "$after"' tools/test "${inner_gates[@]}"
   [[ -z ${QUORVANE_PACKAGE_INTO:-} ]] || cp "$root"/root/quorvane_*_"$arch".deb "$root"/root/quorvane_*_"$arch".buildinfo "$QUORVANE_PACKAGE_INTO/"
 }
 

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The package built and its install checked as Debian's build daemons and QA do, without the
+# network, inside a Debian system gate's system (tools/gates/debian.sh runs it there, as root):
+#   - a local repository of the gate's downloaded archives (ARCHIVES, a directory of .deb files):
+#     WORK/repo, whose Packages (dpkg-scanpackages, every version) and Release make it an apt
+#     repository and whose pool is a link to ARCHIVES;
+#   - a minimal system of the release, mmdebstrap's minbase from that repository alone, as a
+#     tarball;
+#   - the clean build: that tarball unpacked, `apt-get build-dep ./` on the source package (SOURCE:
+#     a .dsc, or a tree whose files as git has them dpkg-source makes one of, unpacked there) installs build-essential and Build-Depends, and nothing else, from the
+#     repository, and dpkg-buildpackage builds the binary package as a user of its own, its log in
+#     WORK/build.log (dh_auto_test runs the in-process tests there); a Build-Depends that is
+#     missing fails it;
+#   - piuparts installs, removes and purges the built .deb on the same minimal system, with the
+#     same repository: a file left after the purge, or one changed that is not the package's,
+#     fails it.
+# The built .deb is left in WORK/build-root/build. Limits: the repository holds what the gate's
+# system was made of, so a Build-Depends that is in no tools/setup.sh list is not found there.
+# Usage: clean-package.sh SOURCE.dsc|TREE ARCHIVES WORK
+set -euo pipefail
+source=$(realpath "$1") archives=$(realpath "$2") work=$3
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+rm -rf "$work"
+dsc=$source
+if [[ -d $source ]]; then
+  mkdir -p "$work/source/quorvane"
+  git -c safe.directory='*' -C "$source" ls-files -z --cached --others --exclude-standard |
+    (cd "$source" && tar --null --no-recursion --ignore-failed-read -T - -cf -) | tar -C "$work/source/quorvane" -xf -
+  (cd "$work/source" && dpkg-source -b quorvane >/dev/null)
+  dsc=$(echo "$work"/source/quorvane_*.dsc)
+fi
+repo=$work/repo
+mkdir -p "$repo"
+ln -s "$archives" "$repo/pool"
+(cd "$repo" && dpkg-scanpackages --multiversion pool 2>/dev/null) >"$repo/Packages"
+# Its Release names the release, which mmdebstrap selects the required packages by.
+{
+  printf 'Suite: %s\nCodename: %s\nArchitectures: %s all\nSHA256:\n' "$release" "$release" "$(dpkg --print-architecture)"
+  printf ' %s %s Packages\n' "$(sha256sum <"$repo/Packages" | cut -d' ' -f1)" "$(stat -c %s "$repo/Packages")"
+} >"$repo/Release"
+sources="deb [trusted=yes] file://$repo ./"
+# The repository and its pool are mounted at their own paths inside (piuparts bind-mounts each
+# directory it is given, not what is mounted below it).
+bind_repo='for dir in '$repo' '$archives'; do mkdir -p "$1$dir" && mount --bind "$dir" "$1$dir"; done'
+unbind_repo='umount "$1'$repo'" "$1'$archives'" && rmdir "$1'$repo'" "$1'$archives'"'
+minbase=$work/minbase.tar
+mmdebstrap --quiet --variant=minbase --setup-hook="$bind_repo" --customize-hook="$unbind_repo" \
+  "$release" "$minbase" "$sources" >"$work/minbase.log" 2>&1 ||
+  { tail -n 20 "$work/minbase.log" >&2; fail "mmdebstrap made no minimal $release system from $repo"; }
+
+root=$work/build-root
+mkdir "$root"
+tar -C "$root" -xf "$minbase"
+mount -t proc proc "$root/proc"
+for dir in "$repo" "$archives"; do mkdir -p "$root$dir" && mount --bind "$dir" "$root$dir"; done
+trap 'umount "$root$repo" "$root$archives" "$root/proc" 2>/dev/null || true' EXIT
+chroot "$root" useradd --home-dir /build --no-create-home builder
+mkdir "$root/build"
+dpkg-source --no-check -x "$dsc" "$root/build/source" >/dev/null
+chroot "$root" chown -R builder:builder /build
+log=$work/build.log
+{
+  echo "Installing build-essential and Build-Depends from $repo:"
+  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
+    sh -c 'apt-get -q update && cd /build/source && apt-get -q -y --no-install-recommends build-dep ./'
+  echo "Building as builder:"
+  chroot --userspec=builder:builder "$root" /usr/bin/env -i HOME=/build PATH=/usr/bin:/bin \
+    sh -c 'cd /build/source && dpkg-buildpackage --build=binary -us -uc'
+} >"$log" 2>&1 || { tail -n 30 "$log" >&2; fail "the clean build failed (its log: $log)"; }
+debs=("$root"/build/quorvane_*.deb)
+[[ -f ${debs[0]} ]] || fail "the clean build left no .deb in $root/build"
+echo "clean build: $(cd "$root/build" && echo quorvane_*.deb), with only build-essential and Build-Depends installed ($(grep -c '^Setting up ' "$log") packages set up), dh_auto_test's $(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log"), after $SECONDS s"
+umount "$root$repo" "$root$archives" "$root/proc"
+trap - EXIT
+
+# piuparts' own chroot is the minimal system; the repository is mounted into it for apt.
+piuparts --basetgz="$minbase" --distribution="$release" --keep-sources-list --no-eatmydata \
+  --bindmount="$repo" --bindmount="$archives" --tmpdir="$work" "${debs[0]}" >"$work/piuparts.log" 2>&1 ||
+  { grep -B 3 -A 6 -m 1 ' ERROR: ' "$work/piuparts.log" >&2; fail "piuparts failed (its log: $work/piuparts.log)"; }
+grep -E "INFO: (PASS:|Can.t test|piuparts run ends)" "$work/piuparts.log" | sed "s/^[0-9ms.]* INFO: /piuparts: /"
+echo "clean build and piuparts: $SECONDS s"
