@@ -5,9 +5,10 @@
 # the .dsc with its tarball, the .deb files, the .buildinfo and the .changes beside them, its log
 # kept as build.log. The second build runs later, at a longer path, under umask 077 and in another
 # time zone, so that whatever of those leaks into the package makes the two .deb files differ
-# (tests/package/CMakeLists.txt compares them, and runs lintian and blhc on the first). The second
-# build is also a nocheck one: it neither builds nor runs the in-process tests, which the first
-# has run, and a build profile must not change the package either. Both build with every core.
+# (tests/package/CMakeLists.txt compares them, and runs lintian and blhc on the first). Both are
+# nocheck builds, with every core: the in-process tests that dh_auto_test runs are the ones this
+# tree has built and run already, and the Debian 13 gate's clean build runs dh_auto_test itself
+# (tools/gates/clean-package.sh); a build profile must not change the package either.
 # Usage: build_source_package.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
 source_dir=$1
@@ -29,14 +30,14 @@ rm -rf "$work_dir"
 builds=("$work_dir/first" "$work_dir/the-second-build-at-a-longer-path")
 masks=(022 077)
 zones=(UTC Pacific/Auckland)
-options=("parallel=$(nproc)" "parallel=$(nproc) nocheck")
+options="parallel=$(nproc) nocheck"
 for i in 0 1; do
   build=${builds[i]}
   (
     umask "${masks[i]}"
     copy_sources "$build/quorvane"
     cd "$build/quorvane" &&
-      env -u SOURCE_DATE_EPOCH TZ="${zones[i]}" DEB_BUILD_OPTIONS="${options[i]}" dpkg-buildpackage --build=full -us -uc >"$build/build.log" 2>&1
+      env -u SOURCE_DATE_EPOCH TZ="${zones[i]}" DEB_BUILD_OPTIONS="$options" dpkg-buildpackage --build=full -us -uc >"$build/build.log" 2>&1
   ) || { tail -n 40 "$build/build.log" >&2; fail "dpkg-buildpackage failed in $build (its log: $build/build.log)"; }
   [[ -f $(echo "$build"/quorvane_*.changes) ]] || fail "dpkg-buildpackage left no .changes in $build"
 done
