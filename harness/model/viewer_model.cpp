@@ -20,6 +20,16 @@ const std::array<ValueField, 9> valueFields = {{
     {&Values::eyeZ, "eyeZ"},
 }};
 
+Values distinctValues() {
+    Values values;
+    float add = 1.25f;
+    for (const ValueField& f : valueFields) {
+        values.*f.field += add;
+        add += 1.25f;
+    }
+    return values;
+}
+
 bool sameValues(const Values& a, const Values& b) {
     return std::all_of(valueFields.begin(), valueFields.end(),
                        [&](const ValueField& f) { return a.*f.field == b.*f.field; });

@@ -40,7 +40,10 @@ struct ValueField {
 extern const std::array<ValueField, 9> valueFields;
 
 bool sameValues(const Values& a, const Values& b);  // every field exactly equal
-std::string describe(const Values& values);         // "translateX=0 ... eyeZ=-0.2"
+// Values none of which is its start or another's: the start plus 1.25, 2.5, 3.75 and so on, in the
+// order of valueFields, for the tests that must tell each field from the others and from a reset.
+Values distinctValues();
+std::string describe(const Values& values);  // "translateX=0 ... eyeZ=-0.2"
 
 // A key as GLUT reports it: a character 0-255 or one of GLUT's special-key codes.
 struct Key {

@@ -342,16 +342,7 @@ std::string fieldName(model::StateField field) {
     return "nothing";
 }
 
-// Values none of which is 0 or another's: the model's start plus 1.25, 2.5, 3.75 and so on.
-const model::Values distinctStart = [] {
-    model::Values values;
-    float add = 1.25f;
-    for (const model::ValueField& f : model::valueFields) {
-        values.*f.field += add;
-        add += 1.25f;
-    }
-    return values;
-}();
+const model::Values distinctStart = model::distinctValues();
 
 // The colour a word names, if the table has it.
 std::optional<std::array<float, 3>> colourCalled(const std::string& word) {
@@ -796,39 +787,33 @@ const WrongFact wrongDescriptionFacts[] = {
      [](const std::string& t) { return withNumberChanged(t, R"(and \+([\d.]+), in perspective)", 2); }},
 };
 
+// Each rewording of the document alone, and all of them together, reads as the same facts; each
+// wrong fact stated in the reworded document is found.
+template <std::size_t wrongCount, typename Faults>
+void expectFactsReadThroughRewordings(const std::string& document, const char* name,
+                                      const std::vector<Rewording>& rewordings,
+                                      const WrongFact (&wrongFacts)[wrongCount], const Faults& faults) {
+    for (const Rewording& r : rewordings) {
+        const std::string text = reworded(document, {r});
+        ASSERT_FALSE(text.empty()) << name << " no longer matches /" << r.pattern
+                                   << "/: bring the rewording up to date";
+        EXPECT_TRUE(faults(text).empty()) << r.to << joined(faults(text));
+    }
+    const std::string allReworded = reworded(document, rewordings);
+    EXPECT_TRUE(faults(allReworded).empty()) << joined(faults(allReworded));
+    for (const WrongFact& fact : wrongFacts) {
+        const std::string text = fact.wrong(allReworded);
+        ASSERT_FALSE(text.empty()) << fact.what;
+        EXPECT_FALSE(faults(text).empty()) << fact.what << " stated wrongly, and the reader took it";
+    }
+}
+
 TEST(UserDocuments, ReadTheSameFactsWhenRewordedAndFailOnAWrongOne) {
-    const std::string readme = contentsOf(build_paths::readme),
-                      manualPage = contentsOf(build_paths::manualPage);
-    const auto keyFaults = [](const std::string& text) {
-        return rowFaults(readmeRows(text), "the reworded Keys");
-    };
-    for (const Rewording& r : keyRowRewordings) {
-        const std::string text = reworded(readme, {r});
-        ASSERT_FALSE(text.empty()) << "README.md's Keys no longer match /" << r.pattern
-                                   << "/: bring the rewording up to date";
-        EXPECT_TRUE(keyFaults(text).empty()) << r.to << joined(keyFaults(text));
-    }
-    const std::string allKeys = reworded(readme, keyRowRewordings);
-    EXPECT_TRUE(keyFaults(allKeys).empty()) << joined(keyFaults(allKeys));
-    for (const WrongFact& fact : wrongKeyFacts) {
-        const std::string text = fact.wrong(allKeys);
-        ASSERT_FALSE(text.empty()) << fact.what;
-        EXPECT_FALSE(keyFaults(text).empty()) << fact.what << " stated wrongly, and the reader took it";
-    }
-    for (const Rewording& r : descriptionRewordings) {
-        const std::string text = reworded(manualPage, {r});
-        ASSERT_FALSE(text.empty()) << "docs/quorvane.1 no longer matches /" << r.pattern
-                                   << "/: bring the rewording up to date";
-        EXPECT_TRUE(descriptionFaults(text).empty()) << r.to << joined(descriptionFaults(text));
-    }
-    const std::string allDescription = reworded(manualPage, descriptionRewordings);
-    EXPECT_TRUE(descriptionFaults(allDescription).empty()) << joined(descriptionFaults(allDescription));
-    for (const WrongFact& fact : wrongDescriptionFacts) {
-        const std::string text = fact.wrong(allDescription);
-        ASSERT_FALSE(text.empty()) << fact.what;
-        EXPECT_FALSE(descriptionFaults(text).empty())
-            << fact.what << " stated wrongly, and the reader took it";
-    }
+    expectFactsReadThroughRewordings(
+        contentsOf(build_paths::readme), "README.md's Keys", keyRowRewordings, wrongKeyFacts,
+        [](const std::string& text) { return rowFaults(readmeRows(text), "the reworded Keys"); });
+    expectFactsReadThroughRewordings(contentsOf(build_paths::manualPage), "docs/quorvane.1",
+                                     descriptionRewordings, wrongDescriptionFacts, descriptionFaults);
 }
 
 // A fact the documents state in their prose, found by the words around it: each group of the

@@ -15,17 +15,6 @@ std::size_t offsetOf(ProgramMember field) {
                                     reinterpret_cast<const char*>(&record));
 }
 
-// Values with every field its own, far from the start: the model's start plus 1, 2, 3, ... and a half.
-model::Values everyFieldItsOwn() {
-    model::Values values;
-    float add = 1.5f;
-    for (const model::ValueField& f : model::valueFields) {
-        values.*f.field += add;
-        add += 1;
-    }
-    return values;
-}
-
 // Declared first so that it also holds when every test runs in one process.
 TEST(ViewerState, StartsAtTheModelsStart) { EXPECT_TRUE(stateIs(model::Values{})); }
 
@@ -50,8 +39,8 @@ TEST(ViewerState, HoldsItsNamedFieldsAndNothingElse) {
 }
 
 TEST(ViewerState, ResetReturnsEveryValueToTheModelsStart) {
-    viewerState() = stateOf(everyFieldItsOwn());
-    ASSERT_TRUE(stateIs(everyFieldItsOwn()));
+    viewerState() = stateOf(model::distinctValues());
+    ASSERT_TRUE(stateIs(model::distinctValues()));
     resetViewer();
     EXPECT_TRUE(stateIs(model::Values{}));
 }
