@@ -240,6 +240,22 @@ MMDEBSTRAP
   }
 }
 
+# The Wine cases' run as the wine-* cases stand it in: Wine's server a stand-in, the server
+# directory that Wine makes in /tmp for the prefix ($server, in $outside), and the run (a sleep,
+# $cases_run) with end_wine.sh --after waiting on it.
+start_wine_cases_stand_in() {
+  printf '#!/bin/sh\nexit 0\n' >"$work_dir/bin/wineserver"
+  chmod 755 "$work_dir/bin/wineserver"
+  mkdir "$work_dir/prefix"
+  outside=$(mktemp -d /tmp/wine-XXXXXX)
+  server=$outside/$(printf 'server-%x-%x' "0x$(stat -c %D "$work_dir/prefix")" "$(stat -c %i "$work_dir/prefix")")
+  mkdir "$server"
+  sleep 600 &
+  cases_run=$!
+  "$source_dir/tests/windows/end_wine.sh" --after "$cases_run" "$work_dir/prefix" ||
+    fail "end_wine.sh --after failed"
+}
+
 case $case in
   interrupt)
     STANDIN=block start run format gcc
@@ -658,16 +674,7 @@ FAILED: gcc (1 of 2)"
     # The Wine cases' run (a stand-in process) killed outright: the server directory that Wine
     # made in /tmp for the prefix stays while the run lives, and goes once it has ended. Wine's
     # server is a stand-in.
-    printf '#!/bin/sh\nexit 0\n' >"$work_dir/bin/wineserver"
-    chmod 755 "$work_dir/bin/wineserver"
-    mkdir "$work_dir/prefix"
-    outside=$(mktemp -d /tmp/wine-XXXXXX)
-    server=$outside/$(printf 'server-%x-%x' "0x$(stat -c %D "$work_dir/prefix")" "$(stat -c %i "$work_dir/prefix")")
-    mkdir "$server"
-    sleep 600 &
-    cases_run=$!
-    "$source_dir/tests/windows/end_wine.sh" --after "$cases_run" "$work_dir/prefix" ||
-      fail "end_wine.sh --after failed"
+    start_wine_cases_stand_in
     [[ -d $server ]] || fail "the server directory went while the run of the cases lived"
     kill -KILL "$cases_run"
     await test ! -e "$outside" || fail "the killed run's server directory is left: $(find "$outside")"
@@ -676,16 +683,7 @@ FAILED: gcc (1 of 2)"
     # As wine-killed, but the run's own cleanup comes first, as the Wine cases' last one: once it
     # has returned, no process of the waiter is left and the server directory is gone, while the
     # run (a stand-in) still lives.
-    printf '#!/bin/sh\nexit 0\n' >"$work_dir/bin/wineserver"
-    chmod 755 "$work_dir/bin/wineserver"
-    mkdir "$work_dir/prefix"
-    outside=$(mktemp -d /tmp/wine-XXXXXX)
-    server=$outside/$(printf 'server-%x-%x' "0x$(stat -c %D "$work_dir/prefix")" "$(stat -c %i "$work_dir/prefix")")
-    mkdir "$server"
-    sleep 600 &
-    cases_run=$!
-    "$source_dir/tests/windows/end_wine.sh" --after "$cases_run" "$work_dir/prefix" ||
-      fail "end_wine.sh --after failed"
+    start_wine_cases_stand_in
     await test -s "$work_dir/.end-wine-after" || fail "the waiter did not name itself"
     waiter=$(cat "$work_dir/.end-wine-after")
     "$source_dir/tests/windows/end_wine.sh" "$work_dir/prefix" >/dev/null || fail "end_wine.sh failed"
