@@ -45,11 +45,28 @@ float nextValue(const model::KeyRule& rule, float value) {
     return refused ? value : value + rule.step;
 }
 
+// The program's member that holds the model's field of the rule, found by the field's name once, so
+// that the hot loop reads the one value instead of converting the whole state by names at each press.
+ProgramMember programMemberOf(const model::KeyRule& rule) {
+    for (const model::ValueField& f : model::valueFields) {
+        if (f.field == rule.field) {
+            const ProgramField* p = programField(f.name);
+            return p == nullptr ? nullptr : p->field;
+        }
+    }
+    return nullptr;
+}
+
 // Presses the key until the model's value of its field stops changing (or the limit of presses):
 // the program's value of that field held against the model's after every press, its whole state
 // at every 4096th press and at the end (the other fields never change, so a press that changed one
 // is seen then). Returns the presses made, the last of which changed nothing.
 std::int64_t pressUntilFixed(const model::KeyRule& rule, model::Values& expected, std::int64_t limit) {
+    const ProgramMember member = programMemberOf(rule);
+    if (member == nullptr) {
+        ADD_FAILURE() << "the program holds no field for " << model::describe(rule.key);
+        return 0;
+    }
     std::int64_t presses = 0;
     while (presses < limit) {
         const float before = expected.*rule.field;
@@ -68,7 +85,7 @@ std::int64_t pressUntilFixed(const model::KeyRule& rule, model::Values& expected
                               << stateIs(expected).message();
                 return presses;
             }
-        } else if (!(valuesOf(viewerState()).*rule.field == after)) {
+        } else if (!(viewerState().*member == after)) {
             ADD_FAILURE() << "press " << presses << " of " << model::describe(rule.key) << ": "
                           << stateIs(expected).message();
             return presses;
