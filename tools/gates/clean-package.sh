@@ -14,6 +14,12 @@
 #   - piuparts installs, removes and purges the built .deb on the same minimal system, with the
 #     same repository: a file left after the purge, or one changed that is not the package's,
 #     fails it.
+# The minimal system, and the build system made of it (build-essential and Build-Depends installed,
+# the builder's account added), are kept as tarballs in $QUORVANE_CACHE/clean-package when that is
+# set, and made only when their key changes: a SHA-256 of this script, the release and
+# architecture, the repository's Packages and the source package's Build-Depends fields, all that
+# decides what they hold. Each is written to a temporary file and renamed into place, and entries
+# not used for two days are removed. Only systems are kept: the build and piuparts run every time.
 # The built .deb is left in WORK/build-root/build. Limits: the repository holds what the gate's
 # system was made of, so a Build-Depends that is in no tools/setup.sh list is not found there.
 # Usage: clean-package.sh SOURCE.dsc|TREE ARCHIVES WORK
@@ -46,34 +52,68 @@ sources="deb [trusted=yes] file://$repo ./"
 # directory it is given, not what is mounted below it).
 bind_repo='for dir in '$repo' '$archives'; do mkdir -p "$1$dir" && mount --bind "$dir" "$1$dir"; done'
 unbind_repo='umount "$1'$repo'" "$1'$archives'" && rmdir "$1'$repo'" "$1'$archives'"'
-minbase=$work/minbase.tar
-mmdebstrap --quiet --variant=minbase --setup-hook="$bind_repo" --customize-hook="$unbind_repo" \
-  "$release" "$minbase" "$sources" >"$work/minbase.log" 2>&1 ||
-  { tail -n 20 "$work/minbase.log" >&2; fail "mmdebstrap made no minimal $release system from $repo"; }
+arch=$(dpkg --print-architecture)
+kept=${QUORVANE_CACHE:+$QUORVANE_CACHE/clean-package}
+key=$({ sha256sum <"${BASH_SOURCE[0]}"; echo "$release $arch"; sha256sum <"$repo/Packages"
+  grep -E '^Build-(Depends|Conflicts)(-Arch|-Indep)?:' "$dsc"; } | sha256sum | cut -d' ' -f1)
+minbase=$work/minbase.tar build_system=$work/build-system.tar install_log=$work/install.log
+if [[ -n $kept && -f $kept/$key.minbase.tar && -f $kept/$key.build-system.tar && -f $kept/$key.install.log ]]; then
+  touch "$kept/$key".*
+  minbase=$kept/$key.minbase.tar build_system=$kept/$key.build-system.tar install_log=$kept/$key.install.log
+  made_now=false
+else
+  made_now=true
+fi
 
 root=$work/build-root
 mkdir "$root"
-tar -C "$root" -xf "$minbase"
-mount -t proc proc "$root/proc"
-for dir in "$repo" "$archives"; do mkdir -p "$root$dir" && mount --bind "$dir" "$root$dir"; done
-trap 'umount "$root$repo" "$root$archives" "$root/proc" 2>/dev/null || true' EXIT
-chroot "$root" useradd --home-dir /build --no-create-home builder
-mkdir "$root/build"
-dpkg-source --no-check -x "$dsc" "$root/build/source" >/dev/null
+mount_repo() {
+  mount -t proc proc "$root/proc"
+  for dir in "$repo" "$archives"; do mkdir -p "$root$dir" && mount --bind "$dir" "$root$dir"; done
+}
+unmount_repo() { umount "$root$repo" "$root$archives" "$root/proc"; }
+trap 'unmount_repo 2>/dev/null || true' EXIT
+if $made_now; then
+  mmdebstrap --quiet --variant=minbase --setup-hook="$bind_repo" --customize-hook="$unbind_repo" \
+    "$release" "$minbase" "$sources" >"$work/minbase.log" 2>&1 ||
+    { tail -n 20 "$work/minbase.log" >&2; fail "mmdebstrap made no minimal $release system from $repo"; }
+  tar -C "$root" -xf "$minbase"
+  mount_repo
+  chroot "$root" useradd --home-dir /build --no-create-home builder
+  mkdir "$root/build"
+  dpkg-source --no-check -x "$dsc" "$root/build/source" >/dev/null
+  {
+    echo "Installing build-essential and Build-Depends from $repo:"
+    chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
+      sh -c 'apt-get -q update && cd /build/source && apt-get -q -y --no-install-recommends build-dep ./'
+  } >"$install_log" 2>&1 || { tail -n 30 "$install_log" >&2; fail "the clean build's install failed (its log: $install_log)"; }
+  unmount_repo
+  tar -C "$root" --exclude=./build/source -cf "$build_system" .
+  if [[ -n $kept ]] && mkdir -p "$kept"; then
+    for part in minbase.tar build-system.tar install.log; do
+      cp -- "$work/$part" "$kept/$key.$part.$$" && mv -f -- "$kept/$key.$part.$$" "$kept/$key.$part" ||
+        rm -f -- "$kept/$key.$part.$$"
+    done
+    find "$kept" -maxdepth 1 -type f -mtime +2 -delete
+  fi
+else
+  tar -C "$root" -xf "$build_system"
+  dpkg-source --no-check -x "$dsc" "$root/build/source" >/dev/null
+fi
+mount_repo
 chroot "$root" chown -R builder:builder /build
 log=$work/build.log
 {
-  echo "Installing build-essential and Build-Depends from $repo:"
-  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
-    sh -c 'apt-get -q update && cd /build/source && apt-get -q -y --no-install-recommends build-dep ./'
+  cat "$install_log"
+  $made_now || echo "(that build system kept from an earlier run: $build_system)"
   echo "Building as builder:"
   chroot --userspec=builder:builder "$root" /usr/bin/env -i HOME=/build PATH=/usr/bin:/bin \
     sh -c 'cd /build/source && dpkg-buildpackage --build=binary -us -uc'
 } >"$log" 2>&1 || { tail -n 30 "$log" >&2; fail "the clean build failed (its log: $log)"; }
 debs=("$root"/build/quorvane_*.deb)
 [[ -f ${debs[0]} ]] || fail "the clean build left no .deb in $root/build"
-echo "clean build: $(cd "$root/build" && echo quorvane_*.deb), with only build-essential and Build-Depends installed ($(grep -c '^Setting up ' "$log") packages set up), dh_auto_test's $(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log"), after $SECONDS s"
-umount "$root$repo" "$root$archives" "$root/proc"
+echo "clean build: $(cd "$root/build" && echo quorvane_*.deb), with only build-essential and Build-Depends installed ($(grep -c '^Setting up ' "$install_log") packages set up$($made_now || echo ", in a build system kept from an earlier run")), dh_auto_test's $(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log"), after $SECONDS s"
+unmount_repo
 trap - EXIT
 
 # piuparts' own chroot is the minimal system; the repository is mounted into it for apt.

@@ -5,10 +5,11 @@
 # e.g. `tools/gates/debian.sh trixie`. With an architecture after it (debian-arm64 and
 # debian-i386: `tools/gates/debian.sh bookworm arm64`), a system of that architecture, run by the
 # kernel or, where it cannot, by qemu-user through binfmt_misc, runs the gcc gate; its systems are
-# kept in RELEASE-ARCH/ (below). In each, autopkgtest then installs the .deb that the gcc suite
-# built and checked there and runs its tests: the installed program draws the start picture. On
-# the machine's own architecture, beside the gates, tools/gates/clean-package.sh builds the package
-# again in a clean minimal system and piuparts installs, removes and purges it there.
+# kept in RELEASE-ARCH/ (below). In each, autopkgtest then installs a .deb built there and runs its
+# tests: the installed program draws the start picture. On the machine's own architecture, beside
+# the gates, tools/gates/clean-package.sh builds the package again in a clean minimal system,
+# piuparts installs, removes and purges it there, and that .deb is autopkgtest's; on another, the
+# .deb is the one the gcc gate built and checked.
 # Needs root; on a machine of that release and architecture itself it passes at once, for anyone.
 # Its apt sources are the machine's own: each URI that a deb entry of the machine's names for its
 # release (its suite, and the -updates and -security suites if it has them) serves the same suites
@@ -88,24 +89,32 @@ case $release in
   *) usage ;;
 esac
 cache=$cache_top/$release
-# After the gates, the package that the gcc gate built and checked there is installed and tested
-# by autopkgtest (debian/tests/control), in the system itself (the virt server null: the system
-# is the run's overlay, thrown away after it, and autopkgtest needs no network since the system
-# holds what the tests depend on).
+# After the gates, a package built in the system is installed and tested by autopkgtest
+# (debian/tests/control), in the system itself (the virt server null: the system is the run's
+# overlay, thrown away after it, and autopkgtest needs no network since the system holds what the
+# tests depend on). Its source is the clone's files as git has them, not the clone, whose build
+# trees autopkgtest would copy whole. On another architecture the package is the one the gcc gate
+# built and checked there.
 package=build/test/tests/package/source-package/first/quorvane_*_$arch.deb
+test_source=/var/tmp/autopkgtest-source/quorvane
 after_what="autopkgtest of the package that the gcc gate built"
-after_gates='deb=$(echo '"$package"') && [[ -f $deb ]] || { echo "FAIL: the gcc gate built no package for '"$arch"'"; false; } &&
-    autopkgtest "$deb" . -- null'
+autopkgtest_of() {
+  echo 'deb=$(echo '"$1"') && [[ -f $deb ]] || { echo "FAIL: '"$2"' for '"$arch"'"; false; } &&
+    autopkgtest "$deb" '"$3"' -- null'
+}
+after_gates="mkdir -p $test_source && git -c safe.directory='*' ls-files -z --cached --others --exclude-standard |
+    tar --null --no-recursion -T - -cf - | tar -C $test_source -xf - && $(autopkgtest_of "$package" "the gcc gate built no package" "$test_source")"
 # On the machine's own architecture, beside the gates (it is mostly unpacking and installing), the
 # package is built from the clone's source package in a clean minimal system and piuparts
 # installs, removes and purges it there (tools/gates/clean-package.sh), both from a local
 # repository of the shared archives, mounted read-only at $archives; its lines are shown after the
-# gates.
+# gates, and autopkgtest tests that package, on the source it was built from.
 archives=/var/lib/quorvane/archives beside_gates= beside_log=/var/tmp/clean-package.log
 if [[ $arch == "$host_arch" ]]; then
   beside_gates="tools/gates/clean-package.sh . $archives /var/tmp/clean-package"
-  after_what="the package's clean build and piuparts (begun beside the gates), then $after_what"
-  after_gates='{ status=0 && wait "$beside" || status=$? && cat '"$beside_log"' && ((status == 0)); } && '"$after_gates"
+  after_what="the package's clean build and piuparts (begun beside the gates), then autopkgtest of the package that it built"
+  after_gates='{ status=0 && wait "$beside" || status=$? && cat '"$beside_log"' && ((status == 0)); } && '"$(autopkgtest_of \
+    "/var/tmp/clean-package/build-root/build/quorvane_*_$arch.deb" "the clean build left no package" /var/tmp/clean-package/source/quorvane)"
 fi
 # Another architecture: the gcc gate alone (see the top).
 if [[ $arch != "$host_arch" ]]; then
