@@ -56,13 +56,11 @@ arch=$(dpkg --print-architecture)
 kept=${QUORVANE_CACHE:+$QUORVANE_CACHE/clean-package}
 key=$({ sha256sum <"${BASH_SOURCE[0]}"; echo "$release $arch"; sha256sum <"$repo/Packages"
   grep -E '^Build-(Depends|Conflicts)(-Arch|-Indep)?:' "$dsc"; } | sha256sum | cut -d' ' -f1)
-minbase=$work/minbase.tar build_system=$work/build-system.tar install_log=$work/install.log
+made_now=true
 if [[ -n $kept && -f $kept/$key.minbase.tar && -f $kept/$key.build-system.tar && -f $kept/$key.install.log ]]; then
   touch "$kept/$key".*
   minbase=$kept/$key.minbase.tar build_system=$kept/$key.build-system.tar install_log=$kept/$key.install.log
   made_now=false
-else
-  made_now=true
 fi
 
 root=$work/build-root
@@ -73,7 +71,9 @@ mount_repo() {
 }
 unmount_repo() { umount "$root$repo" "$root$archives" "$root/proc"; }
 trap 'unmount_repo 2>/dev/null || true' EXIT
-if $made_now; then
+# Makes the minimal system and the build system in WORK, and keeps them.
+make_systems() {
+  minbase=$work/minbase.tar build_system=$work/build-system.tar install_log=$work/install.log made_now=true
   mmdebstrap --quiet --variant=minbase --setup-hook="$bind_repo" --customize-hook="$unbind_repo" \
     "$release" "$minbase" "$sources" >"$work/minbase.log" 2>&1 ||
     { tail -n 20 "$work/minbase.log" >&2; fail "mmdebstrap made no minimal $release system from $repo"; }
@@ -89,15 +89,18 @@ if $made_now; then
   } >"$install_log" 2>&1 || { tail -n 30 "$install_log" >&2; fail "the clean build's install failed (its log: $install_log)"; }
   unmount_repo
   tar -C "$root" --exclude=./build/source -cf "$build_system" .
-  if [[ -n $kept ]] && mkdir -p "$kept"; then
-    for part in minbase.tar build-system.tar install.log; do
-      cp -- "$work/$part" "$kept/$key.$part.$$" && mv -f -- "$kept/$key.$part.$$" "$kept/$key.$part" ||
-        rm -f -- "$kept/$key.$part.$$"
-    done
-    find "$kept" -maxdepth 1 -type f -mtime +2 -delete
-  fi
+  [[ -n $kept ]] && mkdir -p "$kept" || return 0
+  for part in minbase.tar build-system.tar install.log; do
+    cp -- "$work/$part" "$kept/$key.$part.$$" && mv -f -- "$kept/$key.$part.$$" "$kept/$key.$part" ||
+      rm -f -- "$kept/$key.$part.$$"
+  done
+  find "$kept" -maxdepth 1 -type f -mtime +2 -delete
+}
+# A kept system that cannot be unpacked (removed meanwhile as unused by another run) is made again.
+if $made_now || ! tar -C "$root" -xf "$build_system" 2>/dev/null; then
+  rm -rf -- "$root" && mkdir "$root"
+  make_systems
 else
-  tar -C "$root" -xf "$build_system"
   dpkg-source --no-check -x "$dsc" "$root/build/source" >/dev/null
 fi
 mount_repo
