@@ -288,13 +288,13 @@ case $case in
     await pids_noted run 4 || fail "the gates did not start: $(cat "$work_dir/run.out")"
     kill -KILL "$started"
     await eval '[[ -z $(left_over run) ]]' || fail "processes left after SIGKILL: $(left_over run)"
-    # Nothing of the run is left: no process that names the tree (the gates' shells, a watcher).
+    # Nothing of the run is left: no process that names the tree (the gates' shells, the runner).
     mentions_tree() { grep -lsF -- "$tree/" /proc/[0-9]*/cmdline || true; }
     await eval '[[ -z $(mentions_tree) ]]' || fail "processes of the run are left: $(mentions_tree)"
     flock -n "$tree/build/.lock" true || fail "the build lock is still held after SIGKILL"
     ;;
   killed-early)
-    # bash, which tools/test runs on and starts its watcher with, takes 0.3 s to start, as execs
+    # bash, which tools/test and each gate run on, takes 0.3 s to start, as execs
     # do under qemu. The sleep before each kill is the moment of the fault, not a wait for an event.
     printf '#!/bin/sh\nsleep 0.3\nexec %s "$@"\n' "$(command -v bash)" >"$work_dir/bin/bash"
     chmod 755 "$work_dir/bin/bash"
