@@ -13,6 +13,9 @@
 #   reused-group   SIGTERM, then SIGKILL, to tools/test alone after one gate has ended and another
 #                  program, in a PID namespace of the check's own, has taken that gate's process
 #                  group number: the other program lives on, the gate still running does not
+#   left-daemon    a gate's program that leaves a daemon in a session of its own (as Wine's server
+#                  does): nothing of it is left once a run that ends by itself has returned, nor
+#                  after SIGTERM or SIGKILL to tools/test alone
 #   second-run     a second run in the same tree waits, with one line, until the first has ended
 #   snapshot-waits tools/snapshot, which builds in build/test, waits in the same way for a run
 #   summary-last   one gate passes and one fails: the output ends with the summary of both,
@@ -72,7 +75,8 @@ git init -q "$tree"
 
 # The stand-ins. STANDIN=block: start a child and wait, ignoring SIGINT (as the gates' programs
 # did, started from a script), and SIGTERM too with STANDIN_STUBBORN=1; STANDIN_BLOCK=TOOL: that
-# one alone does. STANDIN_FAIL=TOOL: that one fails, saying STANDIN_FAIL_SAYS if it is set. Each notes its process id in STANDIN_PIDS, and
+# one alone does. STANDIN_DAEMON=TOOL: that one leaves a sleep running in a session of its own, as
+# a daemon. STANDIN_FAIL=TOOL: that one fails, saying STANDIN_FAIL_SAYS if it is set. Each notes its process id in STANDIN_PIDS, and
 # its name and process group in NAME.groups beside it.
 cat >"$work_dir/bin/standin" <<'STANDIN'
 #!/bin/sh
@@ -81,6 +85,10 @@ case " $* " in *" --assume-filename=sample.cpp "*) echo "sample.cpp: misformatte
 echo "$$" >>"$STANDIN_PIDS"
 echo "$(basename "$0") $(cut -d' ' -f5 /proc/$$/stat)" >>"${STANDIN_PIDS%.pids}.groups"
 [ "$(basename "$0")" != "${STANDIN_BLOCK:-}" ] || STANDIN=block
+if [ "$(basename "$0")" = "${STANDIN_DAEMON:-}" ]; then
+  setsid sleep 600 </dev/null >/dev/null 2>&1 &
+  echo "$!" >>"$STANDIN_PIDS"
+fi
 [ -z "${STANDIN_CALLS:-}" ] || echo "$(basename "$0") $*" >>"$STANDIN_CALLS"
 [ "$(basename "$0")" != "${STANDIN_FAIL:-}" ] || { echo "$(basename "$0"): ${STANDIN_FAIL_SAYS:-failing as asked}"; exit 1; }
 case ${STANDIN:-pass} in
@@ -280,13 +288,13 @@ case $case in
     await pids_noted run 4 || fail "the gates did not start: $(cat "$work_dir/run.out")"
     kill -KILL "$started"
     await eval '[[ -z $(left_over run) ]]' || fail "processes left after SIGKILL: $(left_over run)"
-    # Nothing of the run is left: no process that names the tree (the gates' shells, a watcher).
+    # Nothing of the run is left: no process that names the tree (the gates' shells, the runner).
     mentions_tree() { grep -lsF -- "$tree/" /proc/[0-9]*/cmdline || true; }
     await eval '[[ -z $(mentions_tree) ]]' || fail "processes of the run are left: $(mentions_tree)"
     flock -n "$tree/build/.lock" true || fail "the build lock is still held after SIGKILL"
     ;;
   killed-early)
-    # bash, which tools/test runs on and starts its watcher with, takes 0.3 s to start, as execs
+    # bash, which tools/test and each gate run on, takes 0.3 s to start, as execs
     # do under qemu. The sleep before each kill is the moment of the fault, not a wait for an event.
     printf '#!/bin/sh\nsleep 0.3\nexec %s "$@"\n' "$(command -v bash)" >"$work_dir/bin/bash"
     chmod 755 "$work_dir/bin/bash"
@@ -304,12 +312,11 @@ case $case in
     ;;
   reused-group)
     for signal in TERM KILL; do
-      rm -f "$tree"/build/gates/*.seconds
       STANDIN=pass STANDIN_BLOCK=clang-format start "$signal" format gcc
-      await test -s "$tree/build/gates/gcc.seconds" || fail "the gcc gate did not end: $(cat "$work_dir/$signal.out")"
+      await grep -qE '^\[[0-9]+:[0-9]+\] gcc passed after ' "$work_dir/$signal.out" || fail "the gcc gate did not end: $(cat "$work_dir/$signal.out")"
       group=$(awk '$1 == "ctest" { print $2 }' "$work_dir/$signal.groups")
       [[ -n $group ]] || fail "the gcc gate's stand-ins noted no process group"
-      # Once the group has ended and tools/test has reaped its first process, another program
+      # Once the group has ended and the runner has reaped its first process, another program
       # takes that number: the next process id is set to it, in this check's namespace.
       take_number() {
         kill -0 -- "-$1" 2>/dev/null && return 1
@@ -330,6 +337,25 @@ case $case in
       [[ -n $state && ${state##*) } != Z* ]] ||
         fail "SIG$signal to tools/test killed another program, which had taken the number $group of its ended gcc gate's group"
       kill "$taker"
+    done
+    ;;
+  left-daemon)
+    # Where the system refuses a child subreaper (qemu-user), such a daemon is out of the run's reach.
+    perl -e 'require "syscall.ph"; exit(syscall(&SYS_prctl, 36, 1, 0, 0, 0) == 0 ? 0 : 1)' ||
+      { echo "no child subreaper here: skipped"; exit 77; }
+    # The gcc gate's ctest leaves the daemon, and the run ends by itself.
+    STANDIN=pass STANDIN_DAEMON=ctest start ended gcc
+    expect_end "$started" ended
+    ((status == 0)) || fail "the run failed: $(cat "$work_dir/ended.out")"
+    [[ -z $(left_over ended) ]] || fail "processes left once the run had returned: $(left_over ended)"
+    # The gcc gate has left its daemon and ended while the format gate still runs.
+    for signal in TERM KILL; do
+      STANDIN=pass STANDIN_BLOCK=clang-format STANDIN_DAEMON=ctest start "$signal" format gcc
+      await grep -qE '^\[[0-9]+:[0-9]+\] gcc passed after ' "$work_dir/$signal.out" ||
+        fail "the gcc gate did not end: $(cat "$work_dir/$signal.out")"
+      kill "-$signal" "$started"
+      { wait "$started"; } 2>/dev/null || true
+      await eval '[[ -z $(left_over '"$signal"') ]]' || fail "processes left after SIG$signal: $(left_over "$signal")"
     done
     ;;
   no-space)

@@ -6,9 +6,10 @@
 # With --after PID it returns at once, and does the same once process PID (the run of the cases)
 # has ended, however it ends, so that a run killed outright leaves no server directory behind; a
 # prefix made afresh since (another inode: a later run's) is left alone. That waiter runs in a
-# session of its own and without the mark of tools/test's run, so that a stop of the run's
-# processes spares it; it looks each second whether PID is there with the start time it had (a
-# number that another process has taken since is not that run). While it waits it holds a lock
+# session of its own and names itself a cleaner of tools/test's run (QUORVANE_GATE_CLEANERS,
+# tools/gates/run-gates), so that a stop of the run's processes spares it until the rest has
+# ended; it looks each second whether PID is there with the start time it had (a number that
+# another process has taken since is not that run). While it waits it holds a lock
 # on .end-wine-after beside the first prefix, which names it: a later call without --after (the
 # run's own cleanup, as its last case) ends that waiter and waits until it has gone before it does
 # the work itself, so that nothing of a run that ends normally is left running once it returns.
@@ -82,8 +83,9 @@ if [[ ${1:-} == --after ]]; then
       fd=${fd##*/}
       ((fd <= 2 || fd == lock)) || eval "exec $fd>&-"
     done
-    exec env -u QUORVANE_GATE_RUN setsid bash -c "$(declare -f started_at server_name end_prefix)"'
+    exec setsid bash -c "$(declare -f started_at server_name end_prefix)"'
       echo "$$" >"$3"
+      [[ -z ${QUORVANE_GATE_CLEANERS:-} ]] || : 2>/dev/null >"$QUORVANE_GATE_CLEANERS/$$" || true
       while [[ -n $2 && $(started_at "$1") == "$2" ]]; do sleep 1; done
       shift 3
       while (($# >= 2)); do end_prefix "$1" "$2"; shift 2; done' end_wine "$run" "$(started_at "$run")" "$file" "${pairs[@]}"

@@ -410,17 +410,20 @@ inside() {
 }
 
 # What a run leaves in the cache goes once it has ended, however it ends (SIGKILL, or the SIGKILL
-# that tools/test sends a gate 5 s after SIGTERM, while a half-made system is being removed): a
-# remover that waits for the run's lock (held by the run and its namespace) removes the paths
-# given. It runs in a session of its own, which a stop of the gate's process group spares, without
-# the mark of tools/test's run and without any descriptor of the run's (its locks among them).
+# that tools/gates/run-gates sends a gate 5 s after SIGTERM, while a half-made system is being
+# removed): a remover that waits for the run's lock (held by the run and its namespace) removes
+# the paths given. It runs in a session of its own, which a stop of the gate's process group
+# spares, and names itself a cleaner of tools/test's run (QUORVANE_GATE_CLEANERS,
+# tools/gates/run-gates), which spares it while it ends the rest; it holds no descriptor of the
+# run's (its locks among them).
 remove_when_ended() {
   (
     for fd in /proc/$BASHPID/fd/*; do
       fd=${fd##*/}
       ((fd <= 2)) || eval "exec $fd>&-"
     done
-    exec env -u QUORVANE_GATE_RUN setsid flock "$1/lock" rm -rf -- "$@"
+    [[ -z ${QUORVANE_GATE_CLEANERS:-} ]] || : >"$QUORVANE_GATE_CLEANERS/$BASHPID" || true
+    exec setsid flock "$1/lock" rm -rf -- "$@"
   ) </dev/null >/dev/null 2>&1 &
 }
 
