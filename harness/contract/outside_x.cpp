@@ -66,6 +66,37 @@ std::vector<KeySym> everyKeysym() {
     return keys;
 }
 
+// Keys whose press changes the keyboard's own state for the keys after it, or acts on the server:
+// the locks, the group and level latches and locks, the pointer and AccessX keys, the server's
+// own (Terminate_Server, the VT switches, the grab breakers). A round leaves them out, so that each
+// key of a round is typed under the combination it names.
+bool changesTheKeyboardOrTheServer(KeySym k) {
+    const KeySym locks[] = {XK_Caps_Lock, XK_Shift_Lock, XK_Num_Lock, XK_Scroll_Lock, XK_Mode_switch};
+    return std::find(std::begin(locks), std::end(locks), k) != std::end(locks) ||
+           (k >= 0xfe01 && k <= 0xfe1f) ||        // ISO_Lock to ISO_Last_Group_Lock and the latches
+           (k >= 0xfed0 && k <= 0xfeff) ||        // First_Virtual_Screen to Pointer_* and AccessX
+           (k >= 0x1008fe01 && k <= 0x1008fe2f);  // XF86Switch_VT_1 to XF86LogGrabInfo
+}
+
+// Every keycode of the keymap that sends a keysym unshifted but for those that change the
+// keyboard or the server: the keys a keyboard gives besides those GLUT reports.
+std::vector<KeyCode> everyOtherKeycode(Display* d) {
+    int low = 0, high = 0, perCode = 0;
+    XDisplayKeycodes(d, &low, &high);
+    KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(low), high - low + 1, &perCode);
+    std::vector<KeyCode> codes;
+    for (int code = low; code <= high && map != nullptr; ++code) {
+        const KeySym first = map[static_cast<std::ptrdiff_t>(code - low) * perCode];
+        if (first != NoSymbol && !changesTheKeyboardOrTheServer(first)) {
+            codes.push_back(static_cast<KeyCode>(code));
+        }
+    }
+    if (map != nullptr) {
+        XFree(map);
+    }
+    return codes;
+}
+
 std::vector<KeyCode> spareKeycodes(Display* d) {
     int low = 0, high = 0, perCode = 0;
     XDisplayKeycodes(d, &low, &high);
@@ -134,7 +165,8 @@ std::size_t typeRounds(Viewer& viewer, const std::vector<unsigned>& combinations
         all.push_back({code, m == XK_Caps_Lock || m == XK_Num_Lock});
     }
 
-    // The keycodes the keymap has for the keys, then the rest in rounds of the spare keycodes.
+    // The keycodes the keymap has for the keys and every other key it sends, then the keys it lacks
+    // in rounds of the spare keycodes.
     std::set<KeyCode> mapped;
     std::vector<KeySym> missing;
     for (const KeySym k : everyKeysym()) {
@@ -145,6 +177,9 @@ std::size_t typeRounds(Viewer& viewer, const std::vector<unsigned>& combinations
         } else {
             missing.push_back(k);
         }
+    }
+    for (const KeyCode code : everyOtherKeycode(d)) {
+        mapped.insert(code);
     }
     const std::vector<KeyCode> spare = spareKeycodes(d);
     if (!missing.empty() && spare.empty()) {

@@ -31,7 +31,10 @@ struct TitleWatch {
 // (Latin-1, U+0080 to U+009F, and Return, Tab, BackSpace, Escape, Delete) or a GLUT special key
 // (the function keys, the arrow, page, Home, End, Insert and Begin keys and their keypad twins,
 // Delete, the Shift, Control, Alt and Super keys), the ones the keymap lacks on spare keycodes
-// remapped to them, as xdotool does (XChangeKeyboardMapping, then XTest). Each key is pressed and
+// remapped to them, as xdotool does (XChangeKeyboardMapping, then XTest), and every other key of
+// the keymap (the keypad's operators, Print, Pause, Menu, the XF86 media and power keys...) but
+// those whose press changes the keyboard's state or acts on the server (the locks, the group
+// keys, the pointer keys, the VT switches). Each key is pressed and
 // released with no modifier, with Shift, Control, Alt, Caps Lock and Num Lock each alone, and with
 // all five, so that Control's control characters and Shift's and Caps Lock's capitals come too: so
 // GLUT reports all 256 characters and each of its special keys. Returns the number of presses, or
