@@ -1,5 +1,6 @@
 // Every key the session types (contract/outside_x.h: every character and special key GLUT reports,
-// the keys the keymap lacks remapped onto spare keycodes) under each of the 32 combinations of
+// the keys the keymap lacks remapped onto spare keycodes, and every other key of the keymap but
+// those that change the keyboard's state or act on the server) under each of the 32 combinations of
 // Shift, Control and Alt held and Caps Lock and Num Lock on, end to end: after each round of keys
 // under a combination, the picture is the reference drawing of the model's values after the keys
 // GLUT reports for them (glutKeyFor), and the title is unchanged. A round whose values are those
