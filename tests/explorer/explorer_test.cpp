@@ -1,16 +1,17 @@
 // A model-based explorer of the real program (RapidCheck's state-machine testing): random
 // sequences of actions (keys, bound or not; resizes of the window; waits of an hour of the
 // program's time, on a clock that libfaketime runs an hour a second), each on a fresh program on a
-// screen of one of today's densities (96, 144 or 192 DPI, screenDpis of tests/e2e/viewer_test.h),
+// screen of one of today's densities (screenDpis in tests/e2e/viewer_test.h: 100 %, 150 %, 200 %),
 // each action followed by the window's picture held against the reference drawing of the model's
 // values at the window's size. Each run tries a fixed budget of sequences (RC_PARAMS, which ctest's
 // property gives: a few cases, so that it fits the loop). A failing case is shrunk, its screen and
 // its sequence, to a short one, which the failure prints with the RC_PARAMS that replays it:
 //
-//     RC_PARAMS="reproduce=BASE64" ctest --preset test -R Explorer
+//     RC_PARAMS="max_size=8 max_success=4 reproduce=... seed=..." ctest --preset test -R Explorer
 //
 // (or the same RC_PARAMS given to build/test/tests/explorer/explorer_tests) runs that shrunk case
-// alone, once, on the same screen, without searching or shrinking again. The test prints it itself:
+// alone, once, on the same screen, without searching or shrinking again (and, once it passes, fails
+// with RapidCheck's "Reproduced result is not a failure"). The test prints it itself:
 // RapidCheck's own listener would print it only as the process ends normally, which a test binary
 // that fails does not (harness/test_main.cpp). Limits: one screen size (2048 × 1024) and no
 // modifiers or held keys; those are the every-combination, input and window cases'.
@@ -22,6 +23,7 @@
 #include <rapidcheck/state.h>
 
 #include <iostream>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -45,12 +47,11 @@ struct Screen {
 };
 void showValue(const Screen& screen, std::ostream& os) { os << "a screen of " << screen.dpi << " DPI"; }
 
-std::vector<Screen> screens() {
-    std::vector<Screen> all;
-    for (const int dpi : screenDpis) {
-        all.push_back({dpi});
-    }
-    return all;
+// One of the densities, shrinking towards the first (a desktop at 100 %), so that a failure that
+// needs no other density is shown on that one.
+rc::Gen<Screen> anyScreen() {
+    return rc::gen::map(rc::gen::inRange<std::size_t>(0, std::size(screenDpis)),
+                        [](std::size_t i) { return Screen{screenDpis[i]}; });
 }
 
 class Explorer : public ViewerTest {
@@ -158,7 +159,7 @@ std::string failuresOf(Part&& part) {
 
 // One case: a screen, a fresh program on it, and a sequence of actions.
 void everySequenceOnAScreen() {
-    const Screen screen = *rc::gen::elementOf(screens());
+    const Screen screen = *anyScreen();
     RC_TAG(screen.dpi);
     Explorer explorer;
     const std::string started = failuresOf([&] { explorer.startOn(screen); });
@@ -166,7 +167,8 @@ void everySequenceOnAScreen() {
         RC_FAIL("the program's start:\n" + started);
     }
     const std::string ended = failuresOf([&] {
-        rc::state::check(Shown{}, explorer, rc::state::gen::execOneOfWithArgs<TypeKeys, TypeKeys, Resize, WaitAnHour>());
+        rc::state::check(Shown{}, explorer,
+                         rc::state::gen::execOneOfWithArgs<TypeKeys, TypeKeys, Resize, WaitAnHour>());
         explorer.TearDown();
     });
     if (!ended.empty()) {
@@ -189,10 +191,10 @@ TEST(Explorer, EverySequenceOfActionsShowsTheModelsPictureAfterEachAction) {
     std::ostringstream message;
     rc::detail::printResultMessage(result, message);
     if (result.is<rc::detail::FailureResult>()) {
-        rc::detail::Configuration replay;
+        rc::detail::Configuration replay = rc::detail::configuration();
         replay.reproduce[metadata.id] = result.get<rc::detail::FailureResult>().reproduce;
-        message << "\n\nreplay this shrunk case alone with RC_PARAMS=\"" << rc::detail::configToMinimalString(replay)
-                << "\"";
+        message << "\n\nreplay this shrunk case alone with RC_PARAMS=\""
+                << rc::detail::configToMinimalString(replay) << "\"";
     }
     ADD_FAILURE() << message.str();
 }
