@@ -11,14 +11,21 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
-VirtualDisplay startVirtualDisplay(int screenWidth, int screenHeight) {
+VirtualDisplay startVirtualDisplay(int screenWidth, int screenHeight, int dpi) {
     int ready[2];
     if (pipe(ready) != 0) {
         return {};
     }
     const std::string fd = std::to_string(ready[1]);
     const std::string screen = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
+    const std::string density = std::to_string(dpi);
+    std::vector<const char*> arguments = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str()};
+    if (dpi > 0) {
+        arguments.insert(arguments.end(), {"-dpi", density.c_str()});
+    }
+    arguments.insert(arguments.end(), {"-nolisten", "tcp", "-noreset", nullptr});
     const pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -26,8 +33,7 @@ VirtualDisplay startVirtualDisplay(int screenWidth, int screenHeight) {
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
+        execvp(arguments[0], const_cast<char* const*>(arguments.data()));
         _exit(127);
     }
     close(ready[1]);

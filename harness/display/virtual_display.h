@@ -10,9 +10,11 @@ struct VirtualDisplay {
     std::string name;  // for DISPLAY, e.g. ":3"
 };
 
-// Starts Xvfb with a screen of the given size and waits until it accepts clients.
-// Returns a display with pid -1 when the server could not be started.
-VirtualDisplay startVirtualDisplay(int screenWidth = 1280, int screenHeight = 1024);
+// Starts Xvfb with a screen of the given size and waits until it accepts clients. A dpi above 0 is
+// the screen's density in dots per inch (Xvfb's -dpi, which sets the size in millimetres it
+// reports to clients); 0 leaves Xvfb's own (100). Returns a display with pid -1 when the server
+// could not be started.
+VirtualDisplay startVirtualDisplay(int screenWidth = 1280, int screenHeight = 1024, int dpi = 0);
 
 // Ends the server and waits for it.
 void stopVirtualDisplay(VirtualDisplay& display);

@@ -51,12 +51,14 @@ struct ViewerOptions {
     // it no server is started and DISPLAY is whatever the environment above leaves, unless
     // joinDisplay names a running server (another Viewer's, of the same screen size) to use as
     // though it were this one's own; it is not stopped. With displayOnCommandLine the child gets
-    // the server as GLUT's option "-display NAME" before its other arguments, and no DISPLAY.
+    // the server as GLUT's option "-display NAME" before its other arguments, and no DISPLAY. A
+    // screenDpi above 0 is the fresh server's density (Xvfb's -dpi); 0 leaves Xvfb's own.
     bool startDisplay = true;
     std::string joinDisplay;
     bool displayOnCommandLine = false;
     int screenWidth = 1280;
     int screenHeight = 1024;
+    int screenDpi = 0;
 
     // With waitForWindow the constructor waits for a viewable top-level window of this title (and
     // gives up at once when the program's window has another title), gives it the input focus,
@@ -159,6 +161,10 @@ std::string capturedStderr(const Viewer& viewer);
 
 // The window, read from the X server.
 WindowGeometry windowGeometry(Viewer& viewer);
+// The screen's density across, in dots per inch, as the server tells its clients: its width in
+// pixels over its width in millimetres, which the server keeps whole (so on a screen of 2048
+// pixels it is within 0.2 of the -dpi Xvfb was given); 0 when it cannot be read.
+double screenDpi(Viewer& viewer);
 WindowVisual windowVisual(Viewer& viewer);
 std::string windowTitle(Viewer& viewer);
 std::vector<TopLevelWindow> topLevelWindows(Viewer& viewer);  // the root window's children

@@ -125,7 +125,7 @@ Viewer::Viewer(ViewerOptions chosen)
         return;
     }
     if (options.startDisplay) {
-        server = startVirtualDisplay(options.screenWidth, options.screenHeight);
+        server = startVirtualDisplay(options.screenWidth, options.screenHeight, options.screenDpi);
         if (server.pid <= 0) {
             failure = "could not start Xvfb";
             return;

@@ -1,5 +1,5 @@
 // The end-to-end driver's window: finding the program's window on the private server, and reading
-// its geometry, visual and title and the server's other top-level windows.
+// its geometry, visual and title, the server's other top-level windows and the screen's density.
 #include "harness/driver/window.h"
 
 #include <GL/glx.h>
@@ -157,6 +157,16 @@ std::string windowTitle(Viewer& viewer) {
         return {};
     }
     return driver::fetchName(viewer.connection->display, viewer.window);
+}
+
+double screenDpi(Viewer& viewer) {
+    if (!driver::usable(*viewer.connection)) {
+        return 0;
+    }
+    Display* display = viewer.connection->display;
+    const int screen = DefaultScreen(display);
+    const int millimetres = DisplayWidthMM(display, screen);
+    return millimetres > 0 ? DisplayWidth(display, screen) * 25.4 / millimetres : 0;
 }
 
 std::vector<TopLevelWindow> topLevelWindows(Viewer& viewer) {

@@ -15,14 +15,18 @@
 #include "harness/reference/failure_pictures.h"
 #include "harness/typing/glut_keys.h"
 
-// One thing done with the mouse, in the window's own coordinates (in a window of 600 × 600, beyond
-// 600 is outside it).
 // How many times the reference drawing's time for the same keys the program may take: it does no
 // more work a key than the reference, so the ratio is near 1, with half as much again for the
 // difference of the two; and a machine loaded up to 100 on its 15 cores may give one process 15/100
 // of the core it had a moment before: 1.5 × 100/15 = 10.
 constexpr double slowerThanTheReference = 10;
 
+// The screen densities of today's desktops, in dots per inch (100 %, 150 % and 200 %), for the
+// cases that run on each (ViewerOptions::screenDpi).
+constexpr int screenDpis[] = {96, 144, 192};
+
+// One thing done with the mouse, in the window's own coordinates (in a window of 600 × 600, beyond
+// 600 is outside it).
 struct PointerStep {
     enum Kind : std::uint8_t { move, press, release };
     Kind kind = move;

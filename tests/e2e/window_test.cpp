@@ -1,5 +1,5 @@
 // The window as the X server sees it, what the command line does to it, keys without a binding,
-// and a window manager resizing it.
+// a window manager resizing it, and screens of today's densities.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -156,4 +156,46 @@ TEST_P(Resized, KeepsItsProportionsCentredAndGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Resized, ::testing::ValuesIn(resizeCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A screen of another density changes nothing the program does: it draws in pixels. One key of
+// each kind, each followed by the model's picture, title and window size: a turn, a move, an eye
+// step, and the reset, which brings back the first frame.
+const std::vector<ActionStep> oneOfEachKind = {{"the coarse turn about y, forward"},
+                                               {"the move along x, forward"},
+                                               {"the eye's move along x, forward"},
+                                               {"the reset of everything"}};
+
+class Dpi : public ViewerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Dpi, EveryKindOfKeyShowsTheModelsPictureInTheModelsWindow) {
+    ViewerOptions options;
+    options.screenDpi = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    EXPECT_NEAR(screenDpi(*viewer), GetParam(), 0.5) << "the X server's screen is not of that density";
+    const Picture first = picture();
+    std::vector<std::string> typed;
+    model::Values before;
+    for (const ActionStep& step : oneOfEachKind) {
+        SCOPED_TRACE(step.action);
+        const std::vector<std::string> words = wordsFor({step});
+        ASSERT_FALSE(words.empty()) << "no key of the model's rules does " << step.action;
+        ASSERT_NO_FATAL_FAILURE(type(words));
+        typed.insert(typed.end(), words.begin(), words.end());
+        const model::Values values = valuesAfter(typedKeys(typed));
+        ASSERT_FALSE(model::sameValues(values, before))
+            << "by the model's rules the key changes nothing here, so its picture would show no fault";
+        EXPECT_TRUE(showsAxes(values, std::to_string(typed.size())));
+        EXPECT_EQ(windowTitle(*viewer), model::windowTitle);
+        const WindowGeometry at = windowGeometry(*viewer);
+        EXPECT_EQ(at.width, model::windowWidth);
+        EXPECT_EQ(at.height, model::windowHeight);
+        if (model::sameValues(values, model::Values{})) {
+            EXPECT_EQ(differingPixels(shown, first), 0) << "not the first frame again at the start's values";
+        }
+        before = values;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, Dpi, ::testing::ValuesIn(screenDpis),
+                         [](const auto& test) { return std::to_string(test.param); });
 }  // namespace

@@ -1,21 +1,31 @@
 // A model-based explorer of the real program (RapidCheck's state-machine testing): random
 // sequences of actions (keys, bound or not; resizes of the window; waits of an hour of the
-// program's time, on a clock that libfaketime runs an hour a second), each followed by the window's
-// picture held against the reference drawing of the model's values at the window's size. Each run
-// tries a fixed budget of sequences (RC_PARAMS, which ctest's property gives: a few cases, so that
-// it fits the loop); a failing sequence is shrunk to a short one, which RapidCheck prints, and the
-// case prints the RC_PARAMS (its seed) that replays it. Limit: one screen (1280 × 1024 at Xvfb's DPI) and no
-// modifiers; those are the every-combination and window cases'.
+// program's time, on a clock that libfaketime runs an hour a second), each on a fresh program on a
+// screen of one of today's densities (screenDpis in tests/e2e/viewer_test.h: 100 %, 150 %, 200 %),
+// each action followed by the window's picture held against the reference drawing of the model's
+// values at the window's size. Each run tries a fixed budget of sequences (RC_PARAMS, which ctest's
+// property gives: a few cases, so that it fits the loop). A failing case is shrunk, its screen and
+// its sequence, to a short one, which the failure prints with the RC_PARAMS that replays it:
+//
+//     RC_PARAMS="max_size=8 max_success=4 reproduce=... seed=..." ctest --preset test -R Explorer
+//
+// (or the same RC_PARAMS given to build/test/tests/explorer/explorer_tests) runs that shrunk case
+// alone, once, on the same screen, without searching or shrinking again (and, once it passes, fails
+// with RapidCheck's "Reproduced result is not a failure"). The test prints it itself:
+// RapidCheck's own listener would print it only as the process ends normally, which a test binary
+// that fails does not (harness/test_main.cpp). Limits: one screen size (2048 × 1024) and no
+// modifiers or held keys; those are the every-combination, input and window cases'.
 #include <X11/keysym.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <rapidcheck/detail/Configuration.h>
-#include <rapidcheck/gtest.h>
 #include <rapidcheck/state.h>
 
-#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,13 +41,29 @@ struct Shown {
     int width = model::windowWidth, height = model::windowHeight;
 };
 
+// The screen a case's program runs on.
+struct Screen {
+    int dpi = 0;
+};
+void showValue(const Screen& screen, std::ostream& os) { os << "a screen of " << screen.dpi << " DPI"; }
+
+// One of the densities, shrinking towards the first (a desktop at 100 %), so that a failure that
+// needs no other density is shown on that one.
+rc::Gen<Screen> anyScreen() {
+    return rc::gen::map(rc::gen::inRange<std::size_t>(0, std::size(screenDpis)),
+                        [](std::size_t i) { return Screen{screenDpis[i]}; });
+}
+
 class Explorer : public ViewerTest {
 public:
-    void SetUp() override {
+    void startOn(const Screen& screen) {
         ViewerOptions options;
+        options.screenDpi = screen.dpi;
         options.setEnvironment = {{"LD_PRELOAD", build_paths::faketimeLibrary}, {"FAKETIME", "+0 x3600"}};
-        ASSERT_NO_FATAL_FAILURE(start(options));
+        start(options);
     }
+    using ViewerTest::TearDown;
+    void TestBody() override {}
     Viewer& program() { return *viewer; }
     ::testing::AssertionResult shows(const Shown& s, const std::string& label) {
         return showsAxes(s.values, label);
@@ -111,30 +137,65 @@ struct WaitAnHour : Action {
     void show(std::ostream& os) const override { os << "wait an hour of the program's time"; }
 };
 
-// RapidCheck's property on a fresh program for each sequence (its RC_GTEST_FIXTURE_PROP, spelled
-// out so that a failure can say how to replay it).
-class EverySequence : public Explorer {
-public:
-    // The names RapidCheck's ExecFixture calls.
-    // NOLINTNEXTLINE(readability-identifier-naming)
-    void rapidCheck_fixtureSetUp() { SetUp(); }
-    void TestBody() override {}
-    // NOLINTNEXTLINE(readability-identifier-naming)
-    void rapidCheck_fixtureTearDown() { TearDown(); }
-    void operator()() {
-        rc::state::check(Shown{}, *this,
-                         rc::state::gen::execOneOfWithArgs<TypeKeys, TypeKeys, Resize, WaitAnHour>());
+// The GoogleTest failures that `part` adds (the fixture's checks of the start and of the end, and
+// a reference drawing that could not draw), as one message; they are the case's, so that such a
+// case fails, shrinks and replays as RapidCheck's own failures do.
+template <typename Part>
+std::string failuresOf(Part&& part) {
+    ::testing::TestPartResultArray failures;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        part();
     }
-};
+    std::string messages;
+    for (int i = 0; i < failures.size(); ++i) {
+        const ::testing::TestPartResult& failure = failures.GetTestPartResult(i);
+        messages += std::string(failure.file_name() != nullptr ? failure.file_name() : "") + ":" +
+                    std::to_string(failure.line_number()) + ": " + failure.message() + "\n";
+    }
+    return messages;
+}
 
-// RapidCheck's reproduce string comes only as the process ends normally, which a test binary that
-// fails does not (harness/test_main.cpp); the configuration with its seed replays the same
-// sequences, the same failure and the same shrinking.
-TEST(Explorer, EverySequenceOfActionsShowsTheModelsPictureAfterEachAction) {
-    rc::detail::checkGTest(&rc::detail::ExecFixture<EverySequence>::exec);
-    if (HasFailure()) {
-        std::cout << "replay the same sequences, the same failure and its shrinking with RC_PARAMS=\""
-                  << rc::detail::configToMinimalString(rc::detail::configuration()) << "\"\n";
+// One case: a screen, a fresh program on it, and a sequence of actions.
+void everySequenceOnAScreen() {
+    const Screen screen = *anyScreen();
+    RC_TAG(screen.dpi);
+    Explorer explorer;
+    const std::string started = failuresOf([&] { explorer.startOn(screen); });
+    if (!started.empty()) {
+        RC_FAIL("the program's start:\n" + started);
     }
+    const std::string ended = failuresOf([&] {
+        rc::state::check(Shown{}, explorer,
+                         rc::state::gen::execOneOfWithArgs<TypeKeys, TypeKeys, Resize, WaitAnHour>());
+        explorer.TearDown();
+    });
+    if (!ended.empty()) {
+        RC_FAIL("the actions or the end:\n" + ended);
+    }
+}
+
+TEST(Explorer, EverySequenceOfActionsShowsTheModelsPictureAfterEachAction) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    rc::detail::TestMetadata metadata;
+    metadata.id = std::string(test->test_suite_name()) + "/" + test->name();
+    metadata.description = test->name();
+    const rc::detail::TestResult result = rc::detail::checkTestable(&everySequenceOnAScreen, metadata);
+    if (result.is<rc::detail::SuccessResult>()) {
+        // The cases' screens, by their DPI.
+        rc::detail::printResultMessage(result, std::cout);
+        std::cout << "\n";
+        return;
+    }
+    std::ostringstream message;
+    rc::detail::printResultMessage(result, message);
+    if (result.is<rc::detail::FailureResult>()) {
+        rc::detail::Configuration replay = rc::detail::configuration();
+        replay.reproduce[metadata.id] = result.get<rc::detail::FailureResult>().reproduce;
+        message << "\n\nreplay this shrunk case alone with RC_PARAMS=\""
+                << rc::detail::configToMinimalString(replay) << "\"";
+    }
+    ADD_FAILURE() << message.str();
 }
 }  // namespace
