@@ -104,8 +104,8 @@ archives=/var/lib/quorvane/archives beside_log=/var/tmp/clean-package.log
 beside_gates="tools/gates/clean-package.sh . $archives /var/tmp/clean-package"
 after_what="the package's clean build and piuparts (begun beside the gates), then autopkgtest of the package that it built"
 after_gates='{ status=0 && wait "$beside" || status=$? && cat '"$beside_log"' && ((status == 0)); } &&
-  deb=$(echo /var/tmp/clean-package/build-root/build/quorvane_*_'"$arch"'.deb) && [[ -f $deb ]] ||
-  { echo "FAIL: the clean build left no package for '"$arch"'"; false; } &&
+  { deb=$(echo /var/tmp/clean-package/build-root/build/quorvane_*_'"$arch"'.deb) && [[ -f $deb ]] ||
+    { echo "FAIL: the clean build left no package for '"$arch"'"; false; }; } &&
   autopkgtest "$deb" /var/tmp/clean-package/source/quorvane -- null'
 # An architecture given: the gcc gate alone (see the top), in a cache of its own.
 if [[ -n $arch_given ]]; then
