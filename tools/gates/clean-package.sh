@@ -115,7 +115,11 @@ log=$work/build.log
   echo "Building as builder:"
   chroot --userspec=builder:builder "$root" /usr/bin/env -i HOME=/build PATH=/usr/bin:/bin \
     sh -c 'cd /build/source && dpkg-buildpackage --build=binary -us -uc'
-} >"$log" 2>&1 || { tail -n 30 "$log" >&2; fail "the clean build failed (its log: $log)"; }
+} >"$log" 2>&1 || {
+  # CMake's first error too: dh_auto_configure prints CMake's own logs after it, past the tail.
+  { tail -n 30 "$log" && grep -m 1 -A 2 '^CMake Error' "$log" || true; } >&2
+  fail "the clean build failed (its log: $log)"
+}
 debs=("$root"/build/quorvane_*.deb)
 [[ -f ${debs[0]} ]] || fail "the clean build left no .deb in $root/build"
 echo "clean build: $(cd "$root/build" && echo quorvane_*.deb), with only build-essential and Build-Depends installed ($(grep -c '^Setting up ' "$install_log") packages set up$($made_now || echo ", in a build system kept from an earlier run")), dh_auto_test's $(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log"), after $SECONDS s"
