@@ -36,6 +36,7 @@
 #                  replays it when it can, and names each damaged entry it drops
 #   debian-same-release
 #                  the Debian 13 gate, run by a user other than root on a Debian 13 machine, passes
+#                  at once, and with the machine's architecture given asks for root
 #   debian-bootstrap-interrupt
 #                  SIGTERM while a Debian gate bootstraps: no process, no temporary tree, and none
 #                  of mmdebstrap's temporary folders in TMPDIR, is left
@@ -574,7 +575,8 @@ FAILED: gcc (1 of 2)"
     ;;
   debian-same-release)
     # A machine that is Debian 13 itself (its os-release, in a private mount namespace), and a
-    # user other than root: the gate passes at once.
+    # user other than root: the gate passes at once; given the machine's own architecture, it
+    # does not (its clean build is proven by no gate of the machine), and asks for root.
     ((EUID == 0)) && command -v unshare >/dev/null && command -v setpriv >/dev/null || exit 77
     # The script where that user can reach it (the work directory may be in root's home).
     outside=$(mktemp -d)
@@ -582,12 +584,18 @@ FAILED: gcc (1 of 2)"
     cp -R "$tree/tools" "$outside/"
     printf 'ID=debian\nVERSION_ID="13"\nVERSION_CODENAME=trixie\n' >"$outside/os-release"
     chmod -R a+rX "$outside"
-    status=0
-    output=$(unshare --mount --propagation private sh -c 'mount --bind "$1" /etc/os-release &&
-      exec setpriv --reuid=65534 --regid=65534 --clear-groups -- "$2" trixie' sh \
-      "$outside/os-release" "$outside/tools/gates/debian.sh" 2>&1) || status=$?
-    ((status == 0)) || fail "status $status, not 0, for a user on Debian 13: $output"
-    [[ $output == "debian13: this machine is Debian 13 (trixie) itself"* ]] || fail "not the same-release line: $output"
+    arch=$(dpkg --print-architecture)
+    # Each row: the architecture given, the status, and how the one line begins.
+    for row in "|0|debian13: this machine is Debian 13 (trixie) itself" \
+      "$arch|1|debian-$arch: needs root, to bootstrap and mount a Debian 13 (trixie) $arch system"; do
+      IFS='|' read -r given expected line <<<"$row"
+      status=0
+      output=$(unshare --mount --propagation private sh -c 'mount --bind "$1" /etc/os-release &&
+        exec setpriv --reuid=65534 --regid=65534 --clear-groups -- "$2" trixie ${3:+"$3"}' sh \
+        "$outside/os-release" "$outside/tools/gates/debian.sh" "$given" 2>&1) || status=$?
+      ((status == expected)) || fail "[${given:-no architecture}] status $status, not $expected, for a user on Debian 13: $output"
+      [[ $output == "$line"* ]] || fail "[${given:-no architecture}] not the line '$line': $output"
+    done
     ;;
   debian-bootstrap-interrupt | debian-bootstrap-killed)
     # The Debian unstable gate stopped while it bootstraps (SIGTERM, or SIGKILL, which no trap
@@ -620,7 +628,7 @@ FAILED: gcc (1 of 2)"
     debian_stand_ins
     [[ $codename != trixie ]] || exit 77
     # The gate runs its system on an overlay, which cannot be mounted where the root is an overlay
-    # itself (the systems of the debian-arm64 and debian-i386 gates).
+    # itself (the systems of the Debian 12 gates).
     probe=$work_dir/overlay-probe
     mkdir -p "$probe/lower" "$probe/upper" "$probe/work" "$probe/root"
     unshare -m mount -t overlay overlay -o "lowerdir=$probe/lower,upperdir=$probe/upper,workdir=$probe/work" \

@@ -5,7 +5,7 @@
 #     WORK/repo, whose Packages (dpkg-scanpackages, every version) and Release make it an apt
 #     repository and whose pool is a link to ARCHIVES;
 #   - a minimal system of the release, mmdebstrap's minbase from that repository alone, as a
-#     tarball;
+#     gzipped tarball (the only kind that Debian 12's piuparts reads);
 #   - the clean build: that tarball unpacked, `apt-get build-dep ./` on the source package (SOURCE:
 #     a .dsc, or a tree whose files as git has them dpkg-source makes one of, unpacked there) installs build-essential and Build-Depends, and nothing else, from the
 #     repository, and dpkg-buildpackage builds the binary package as a user of its own, its log in
@@ -57,9 +57,9 @@ kept=${QUORVANE_CACHE:+$QUORVANE_CACHE/clean-package}
 key=$({ sha256sum <"${BASH_SOURCE[0]}"; echo "$release $arch"; sha256sum <"$repo/Packages"
   grep -E '^Build-(Depends|Conflicts)(-Arch|-Indep)?:' "$dsc"; } | sha256sum | cut -d' ' -f1)
 made_now=true
-if [[ -n $kept && -f $kept/$key.minbase.tar && -f $kept/$key.build-system.tar && -f $kept/$key.install.log ]]; then
+if [[ -n $kept && -f $kept/$key.minbase.tar.gz && -f $kept/$key.build-system.tar && -f $kept/$key.install.log ]]; then
   touch "$kept/$key".*
-  minbase=$kept/$key.minbase.tar build_system=$kept/$key.build-system.tar install_log=$kept/$key.install.log
+  minbase=$kept/$key.minbase.tar.gz build_system=$kept/$key.build-system.tar install_log=$kept/$key.install.log
   made_now=false
 fi
 
@@ -73,8 +73,11 @@ unmount_repo() { umount "$root$repo" "$root$archives" "$root/proc"; }
 trap 'unmount_repo 2>/dev/null || true' EXIT
 # Makes the minimal system and the build system in WORK, and keeps them.
 make_systems() {
-  minbase=$work/minbase.tar build_system=$work/build-system.tar install_log=$work/install.log made_now=true
-  mmdebstrap --quiet --variant=minbase --setup-hook="$bind_repo" --customize-hook="$unbind_repo" \
+  minbase=$work/minbase.tar.gz build_system=$work/build-system.tar install_log=$work/install.log made_now=true
+  # apt named: the repository's priorities are the packages' own, not the archive's (apt's own is
+  # important, the archive's required), and Debian 12's mmdebstrap takes minbase's apt from
+  # Priority: required alone, so it would make a system without apt.
+  mmdebstrap --quiet --variant=minbase --include=apt --setup-hook="$bind_repo" --customize-hook="$unbind_repo" \
     "$release" "$minbase" "$sources" >"$work/minbase.log" 2>&1 ||
     { tail -n 20 "$work/minbase.log" >&2; fail "mmdebstrap made no minimal $release system from $repo"; }
   tar -C "$root" -xf "$minbase"
@@ -90,7 +93,7 @@ make_systems() {
   unmount_repo
   tar -C "$root" --exclude=./build/source -cf "$build_system" .
   [[ -n $kept ]] && mkdir -p "$kept" || return 0
-  for part in minbase.tar build-system.tar install.log; do
+  for part in minbase.tar.gz build-system.tar install.log; do
     cp -- "$work/$part" "$kept/$key.$part.$$" && mv -f -- "$kept/$key.$part.$$" "$kept/$key.$part" ||
       rm -f -- "$kept/$key.$part.$$"
   done
@@ -112,7 +115,11 @@ log=$work/build.log
   echo "Building as builder:"
   chroot --userspec=builder:builder "$root" /usr/bin/env -i HOME=/build PATH=/usr/bin:/bin \
     sh -c 'cd /build/source && dpkg-buildpackage --build=binary -us -uc'
-} >"$log" 2>&1 || { tail -n 30 "$log" >&2; fail "the clean build failed (its log: $log)"; }
+} >"$log" 2>&1 || {
+  # CMake's first error too: dh_auto_configure prints CMake's own logs after it, past the tail.
+  { tail -n 30 "$log" && grep -m 1 -A 2 '^CMake Error' "$log" || true; } >&2
+  fail "the clean build failed (its log: $log)"
+}
 debs=("$root"/build/quorvane_*.deb)
 [[ -f ${debs[0]} ]] || fail "the clean build left no .deb in $root/build"
 echo "clean build: $(cd "$root/build" && echo quorvane_*.deb), with only build-essential and Build-Depends installed ($(grep -c '^Setting up ' "$install_log") packages set up$($made_now || echo ", in a build system kept from an earlier run")), dh_auto_test's $(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log"), after $SECONDS s"

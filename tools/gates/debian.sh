@@ -2,15 +2,16 @@
 # The gates debian13 and debian-unstable of tools/test: runs tools/test's other gates inside a
 # fresh minbase Debian system of the release given (trixie or sid), set up as on a newcomer's
 # machine (git, then the packages that tools/setup.sh installs),
-# e.g. `tools/gates/debian.sh trixie`. With an architecture after it (debian-arm64 and
-# debian-i386: `tools/gates/debian.sh bookworm arm64`), a system of that architecture, run by the
-# kernel or, where it cannot, by qemu-user through binfmt_misc, runs the gcc gate; its systems are
-# kept in RELEASE-ARCH/ (below). In each, autopkgtest then installs a .deb built there and runs its
-# tests: the installed program draws the start picture. On the machine's own architecture, beside
-# the gates, tools/gates/clean-package.sh builds the package again in a clean minimal system,
-# piuparts installs, removes and purges it there, and that .deb is autopkgtest's; on another, the
-# .deb is the one the gcc gate built and checked.
-# Needs root; on a machine of that release and architecture itself it passes at once, for anyone.
+# e.g. `tools/gates/debian.sh trixie`. With an architecture after it (debian-amd64, debian-arm64
+# and debian-i386: `tools/gates/debian.sh bookworm arm64`), a system of that architecture, run by
+# the kernel or, where it cannot, by qemu-user through binfmt_misc, runs the gcc gate alone; its
+# systems are kept in RELEASE-ARCH/ (below). In each, beside the gates,
+# tools/gates/clean-package.sh builds the package again in a clean minimal system and piuparts
+# installs, removes and purges it there; autopkgtest then installs that .deb and runs its tests:
+# the installed program draws the start picture.
+# Needs root; without an architecture, on a machine of that release itself, it passes at once, for
+# anyone (the machine's own gates prove it). With one it always runs: on a machine of that very
+# release and architecture too, since the machine's gates build no package in a clean system.
 # Its apt sources are the machine's own: each URI that a deb entry of the machine's names for its
 # release (its suite, and the -updates and -security suites if it has them) serves the same suites
 # of the release built, component main.
@@ -47,10 +48,12 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 # names the release (QUORVANE_RELEASE_DEPENDENT_ONLY): the machine's own run has given the others.
 inner_gates=(format tidy clang asan windows gcc)
 freeglut_sources=/var/lib/quorvane/freeglut-sources
-# A system of another architecture runs the gcc gate alone (see the top), with every test: the
-# machine's own run says nothing of another architecture's.
+# A system of an architecture given runs the gcc gate alone (see the top), with every test: the
+# machine's own run says nothing of another architecture's, nor of another release's; the three
+# Debian 12 gates are one gate of each architecture, the machine's own among them.
 host_arch=$(dpkg --print-architecture 2>/dev/null) arch=${2:-}
-[[ -z $arch || $arch == "$host_arch" ]] || inner_gates=(gcc)
+arch_given=${arch:+true}
+[[ -z $arch_given ]] || inner_gates=(gcc)
 # The lists of tools/setup.sh that the system holds: those that tools/test installs for these gates.
 system_lists=(release_packages test_packages)
 [[ " ${inner_gates[*]} " != *" windows "* ]] || system_lists+=(windows_packages)
@@ -72,7 +75,7 @@ usage() {
 release=${1:-} arch=${arch:-$host_arch}
 case $release in
   bookworm)
-    [[ $arch != "$host_arch" ]] || usage
+    [[ -n $arch_given ]] || usage
     name="Debian 12 (bookworm)"
     suffixes=("" -updates -security)
     ;;
@@ -89,35 +92,23 @@ case $release in
   *) usage ;;
 esac
 cache=$cache_top/$release
-# After the gates, a package built in the system is installed and tested by autopkgtest
-# (debian/tests/control), in the system itself (the virt server null: the system is the run's
-# overlay, thrown away after it, and autopkgtest needs no network since the system holds what the
-# tests depend on). Its source is the clone's files as git has them, not the clone, whose build
-# trees autopkgtest would copy whole. On another architecture the package is the one the gcc gate
-# built and checked there.
-package=build/test/tests/package/source-package/first/quorvane_*_$arch.deb
-test_source=/var/tmp/autopkgtest-source/quorvane
-after_what="autopkgtest of the package that the gcc gate built"
-autopkgtest_of() {
-  echo 'deb=$(echo '"$1"') && [[ -f $deb ]] || { echo "FAIL: '"$2"' for '"$arch"'"; false; } &&
-    autopkgtest "$deb" '"$3"' -- null'
-}
-after_gates="mkdir -p $test_source && git -c safe.directory='*' ls-files -z --cached --others --exclude-standard |
-    tar --null --no-recursion -T - -cf - | tar -C $test_source -xf - && $(autopkgtest_of "$package" "the gcc gate built no package" "$test_source")"
-# On the machine's own architecture, beside the gates (it is mostly unpacking and installing), the
-# package is built from the clone's source package in a clean minimal system and piuparts
-# installs, removes and purges it there (tools/gates/clean-package.sh), both from a local
-# repository of the shared archives, mounted read-only at $archives; its lines are shown after the
-# gates, and autopkgtest tests that package, on the source it was built from.
-archives=/var/lib/quorvane/archives beside_gates= beside_log=/var/tmp/clean-package.log
-if [[ $arch == "$host_arch" ]]; then
-  beside_gates="tools/gates/clean-package.sh . $archives /var/tmp/clean-package"
-  after_what="the package's clean build and piuparts (begun beside the gates), then autopkgtest of the package that it built"
-  after_gates='{ status=0 && wait "$beside" || status=$? && cat '"$beside_log"' && ((status == 0)); } && '"$(autopkgtest_of \
-    "/var/tmp/clean-package/build-root/build/quorvane_*_$arch.deb" "the clean build left no package" /var/tmp/clean-package/source/quorvane)"
-fi
-# Another architecture: the gcc gate alone (see the top).
-if [[ $arch != "$host_arch" ]]; then
+# Beside the gates (it is mostly unpacking and installing), the package is built from the clone's
+# source package in a clean minimal system and piuparts installs, removes and purges it there
+# (tools/gates/clean-package.sh), both from a local repository of the shared archives, mounted
+# read-only at $archives; its lines are shown after the gates. Then autopkgtest
+# (debian/tests/control) installs and tests that package, on the source it was built from (the
+# clone's files as git has them, not the clone, whose build trees autopkgtest would copy whole), in
+# the system itself (the virt server null: the system is the run's overlay, thrown away after it,
+# and autopkgtest needs no network since the system holds what the tests depend on).
+archives=/var/lib/quorvane/archives beside_log=/var/tmp/clean-package.log
+beside_gates="tools/gates/clean-package.sh . $archives /var/tmp/clean-package"
+after_what="the package's clean build and piuparts (begun beside the gates), then autopkgtest of the package that it built"
+after_gates='{ status=0 && wait "$beside" || status=$? && cat '"$beside_log"' && ((status == 0)); } &&
+  { deb=$(echo /var/tmp/clean-package/build-root/build/quorvane_*_'"$arch"'.deb) && [[ -f $deb ]] ||
+    { echo "FAIL: the clean build left no package for '"$arch"'"; false; }; } &&
+  autopkgtest "$deb" /var/tmp/clean-package/source/quorvane -- null'
+# An architecture given: the gcc gate alone (see the top), in a cache of its own.
+if [[ -n $arch_given ]]; then
   [[ $arch =~ ^[a-z0-9]+$ ]] || usage
   name+=" $arch" gate=debian-$arch cache+=-$arch
 fi
@@ -456,7 +447,7 @@ enable_emulators() {
 
 main() {
   host_codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  if [[ $host_codename == "$release" && $arch == "$host_arch" ]]; then
+  if [[ $host_codename == "$release" && -z $arch_given ]]; then
     echo "$gate: this machine is $name itself, and its own gates prove it: nothing bootstrapped."
     exit 0
   fi
@@ -512,7 +503,7 @@ main() {
   # The namespace's first process is killed when this script ends, however it ends, and with it
   # every process inside; the mounts go with the namespace.
   setpriv --pdeathsig KILL unshare --mount --pid --ipc --fork --kill-child --mount-proc --propagation private \
-    "$here/tools/gates/debian.sh" "$release" "$arch" --inside "$run" &
+    "$here/tools/gates/debian.sh" "$release" "${arch_given:+$arch}" --inside "$run" &
   child=$!
   status=0
   wait "$child" || status=$?
