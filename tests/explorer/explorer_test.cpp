@@ -1,6 +1,7 @@
 // A model-based explorer of the real program (RapidCheck's state-machine testing): random
-// sequences of actions (keys, bound or not; resizes of the window; waits of an hour of the
-// program's time, on a clock that libfaketime runs an hour a second), each on a fresh program on a
+// sequences of actions (keys, bound or not, alone or under any combination of Shift, Control, Alt,
+// Caps Lock and Num Lock; resizes of the window; waits of an hour of the program's time, on a
+// clock that libfaketime runs an hour a second), each on a fresh program on a
 // screen of one of today's densities (screenDpis in tests/e2e/viewer_test.h: 100 %, 150 %, 200 %),
 // each action followed by the window's picture held against the reference drawing of the model's
 // values at the window's size. Each run tries a fixed budget of sequences (RC_PARAMS, which ctest's
@@ -14,7 +15,8 @@
 // with RapidCheck's "Reproduced result is not a failure"). The test prints it itself:
 // RapidCheck's own listener would print it only as the process ends normally, which a test binary
 // that fails does not (harness/test_main.cpp). Limits: one screen size (2048 × 1024) and no
-// modifiers or held keys; those are the every-combination, input and window cases'.
+// held keys (a hold's repeats are the server's to count, which no action can know beforehand);
+// those are the input and window cases'.
 #include <X11/keysym.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -22,8 +24,10 @@
 #include <rapidcheck/detail/Configuration.h>
 #include <rapidcheck/state.h>
 
+#include <cstdint>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -110,6 +114,95 @@ struct TypeKeys : Action {
     }
 };
 
+// The modifiers as a person gives them: Shift, Control and Alt held, Caps Lock and Num Lock locked on
+// by a press (glut_keys.h's Modifier bits).
+struct ModifierKey {
+    unsigned bit;
+    Keysym key;
+    bool lock;
+};
+constexpr ModifierKey modifierKeys[] = {{shiftHeld, XK_Shift_L, false},
+                                        {controlHeld, XK_Control_L, false},
+                                        {altHeld, XK_Alt_L, false},
+                                        {capsLockOn, XK_Caps_Lock, true},
+                                        {numLockOn, XK_Num_Lock, true}};
+
+// Unmodified keys typed under one of the 31 combinations of modifiers: the locks pressed on, the others held
+// down, the keys, then the held ones let go and the locks pressed off. Each press does what GLUT
+// reports for it under what is on as it comes, the modifiers' own keys too (bound or not).
+// The pool's keys as their unmodified keys give them: the small letters for the capitals, which the
+// modifiers make capitals again where GLUT reports them so.
+std::vector<Keysym> unmodifiedKeyPool() {
+    std::vector<Keysym> keys = keyPool();
+    for (Keysym& k : keys) {
+        k = k >= XK_A && k <= XK_Z ? k - XK_A + XK_a : k;
+    }
+    return keys;
+}
+
+struct TypeUnderModifiers : Action {
+    unsigned modifiers = *rc::gen::inRange(1U, 32U);
+    std::vector<Keysym> keys = *rc::gen::container<std::vector<Keysym>>(
+        *rc::gen::inRange<std::size_t>(1, 6), rc::gen::elementOf(unmodifiedKeyPool()));
+    enum class Kind : std::uint8_t { strike, down, up };
+    struct Event {
+        Keysym key;
+        Kind kind;
+        unsigned on;  // the modifiers on as it comes
+    };
+    std::vector<Event> events() const {
+        std::vector<Event> all;
+        unsigned on = 0;
+        const auto each = [&](bool locks, Kind kind) {
+            for (const ModifierKey& m : modifierKeys) {
+                if ((modifiers & m.bit) != 0 && m.lock == locks) {
+                    all.push_back({m.key, kind, on});
+                    on ^= m.bit;
+                }
+            }
+        };
+        each(true, Kind::strike);
+        each(false, Kind::down);
+        for (const Keysym k : keys) {
+            all.push_back({k, Kind::strike, on});
+        }
+        each(false, Kind::up);
+        each(true, Kind::strike);
+        return all;
+    }
+    static std::optional<model::Key> reported(const Event& e) {
+        return e.kind == Kind::up ? std::nullopt : glutKeyFor(e.key, e.on);
+    }
+    void apply(Shown& s) const override {
+        for (const Event& e : events()) {
+            if (const auto key = reported(e)) {
+                s.values = model::apply(s.values, *key);
+            }
+        }
+    }
+    void run(const Shown& s, Explorer& explorer) const override {
+        Viewer& program = explorer.program();
+        // No held modifier repeats within the action: a repeat would be one more press.
+        RC_ASSERT(setAutoRepeat(program, 60000, 25));
+        for (const Event& e : events()) {
+            const bool answered = reported(e).has_value();
+            const bool sent = e.kind == Kind::strike
+                                  ? typeKeys(program, {e.key}, [&](Keysym) { return answered; })
+                                  : sendKey(program, e.key, e.kind == Kind::down, answered);
+            RC_ASSERT(sent);
+        }
+        Shown after = s;
+        apply(after);
+        holdsTheModel(explorer, after, "typed under modifiers");
+    }
+    void show(std::ostream& os) const override {
+        os << "type under modifiers " << modifiers << " (glut_keys.h's bits):";
+        for (const Keysym k : keys) {
+            os << " keysym " << k;
+        }
+    }
+};
+
 // Sizes from a sliver to most of the screen, wide, tall or square.
 struct Resize : Action {
     int width = *rc::gen::inRange(1, 1201), height = *rc::gen::inRange(1, 961);
@@ -167,8 +260,9 @@ void everySequenceOnAScreen() {
         RC_FAIL("the program's start:\n" + started);
     }
     const std::string ended = failuresOf([&] {
-        rc::state::check(Shown{}, explorer,
-                         rc::state::gen::execOneOfWithArgs<TypeKeys, TypeKeys, Resize, WaitAnHour>());
+        rc::state::check(
+            Shown{}, explorer,
+            rc::state::gen::execOneOfWithArgs<TypeKeys, TypeKeys, TypeUnderModifiers, Resize, WaitAnHour>());
         explorer.TearDown();
     });
     if (!ended.empty()) {
