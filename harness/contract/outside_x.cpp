@@ -78,16 +78,14 @@ bool changesTheKeyboardOrTheServer(KeySym k) {
            (k >= 0x1008fe01 && k <= 0x1008fe2f);  // XF86Switch_VT_1 to XF86LogGrabInfo
 }
 
-// Every keycode of the keymap that sends a keysym unshifted but for those that change the
-// keyboard or the server: the keys a keyboard gives besides those GLUT reports.
-std::vector<KeyCode> everyOtherKeycode(Display* d) {
+// The keycodes of the server's keymap whose keysyms (every level) `wanted` takes.
+std::vector<KeyCode> keycodesWhere(Display* d, const std::function<bool(const KeySym*, int)>& wanted) {
     int low = 0, high = 0, perCode = 0;
     XDisplayKeycodes(d, &low, &high);
     KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(low), high - low + 1, &perCode);
     std::vector<KeyCode> codes;
     for (int code = low; code <= high && map != nullptr; ++code) {
-        const KeySym first = map[static_cast<std::ptrdiff_t>(code - low) * perCode];
-        if (first != NoSymbol && !changesTheKeyboardOrTheServer(first)) {
+        if (wanted(map + static_cast<std::ptrdiff_t>(code - low) * perCode, perCode)) {
             codes.push_back(static_cast<KeyCode>(code));
         }
     }
@@ -97,21 +95,18 @@ std::vector<KeyCode> everyOtherKeycode(Display* d) {
     return codes;
 }
 
+// Every keycode of the keymap that sends a keysym unshifted but for those that change the
+// keyboard or the server: the keys a keyboard gives besides those GLUT reports.
+std::vector<KeyCode> everyOtherKeycode(Display* d) {
+    return keycodesWhere(d, [](const KeySym* syms, int) {
+        return syms[0] != NoSymbol && !changesTheKeyboardOrTheServer(syms[0]);
+    });
+}
+
 std::vector<KeyCode> spareKeycodes(Display* d) {
-    int low = 0, high = 0, perCode = 0;
-    XDisplayKeycodes(d, &low, &high);
-    KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(low), high - low + 1, &perCode);
-    std::vector<KeyCode> spare;
-    for (int code = low; code <= high && map != nullptr; ++code) {
-        const KeySym* syms = map + static_cast<std::ptrdiff_t>(code - low) * perCode;
-        if (std::all_of(syms, syms + perCode, [](KeySym s) { return s == NoSymbol; })) {
-            spare.push_back(static_cast<KeyCode>(code));
-        }
-    }
-    if (map != nullptr) {
-        XFree(map);
-    }
-    return spare;
+    return keycodesWhere(d, [](const KeySym* syms, int perCode) {
+        return std::all_of(syms, syms + perCode, [](KeySym s) { return s == NoSymbol; });
+    });
 }
 
 // A modifier as a person uses it: held (Shift, Control, Alt) or locked by one press (the locks).
