@@ -550,6 +550,28 @@ std::optional<Groups> statedIn(const std::vector<std::string>& sentences, const 
     return std::nullopt;
 }
 
+// Every subject and its word that the sentences state, by any match of any of the forms: a form
+// whose flag is true has the subject as its first group and the word as its second, the other the
+// word first. A later statement of a subject replaces an earlier one.
+std::map<std::string, std::string> pairsStated(const std::vector<std::string>& sentences,
+                                               const std::vector<std::pair<std::string, bool>>& forms) {
+    std::vector<std::regex> compiled;
+    for (const auto& form : forms) {
+        compiled.emplace_back(form.first);
+    }
+    std::map<std::string, std::string> stated;
+    for (const std::string& sentence : sentences) {
+        for (std::size_t f = 0; f < forms.size(); ++f) {
+            const bool subjectFirst = forms[f].second;
+            for (auto it = std::sregex_iterator(sentence.begin(), sentence.end(), compiled[f]);
+                 it != std::sregex_iterator(); ++it) {
+                stated[(*it)[subjectFirst ? 1 : 2].str()] = (*it)[subjectFirst ? 2 : 1].str();
+            }
+        }
+    }
+    return stated;
+}
+
 // What a manual page's DESCRIPTION says of the axes and the camera against the model, read for the
 // facts whatever the wording: the axes' extent, each axis's colour, the word for the positive and
 // the negative halves' lines, the background, the eye's start, the field of view and the near and far
@@ -580,35 +602,16 @@ std::vector<std::string> descriptionFaults(const std::string& manualPage) {
         fault("says nowhere how far the axes reach (\"from -N to +N\")");
     }
     // Each axis's colour, "x in green" or "green for x".
-    std::map<char, std::string> colourOfAxis;
-    for (const std::string& sentence : sentences) {
-        const std::pair<std::string, bool> forms[] = {
-            {R"(\b([xyz])(?: axis)?(?: in| is|:| drawn in) )" + colour + R"(\b)", true},
-            {R"(\b)" + colour + R"( for (?:the )?([xyz])\b)", false}};
-        for (const auto& [re, axisFirst] : forms) {
-            const std::regex axisColour(re);
-            for (auto it = std::sregex_iterator(sentence.begin(), sentence.end(), axisColour);
-                 it != std::sregex_iterator(); ++it) {
-                colourOfAxis[(*it)[axisFirst ? 1 : 2].str()[0]] = (*it)[axisFirst ? 2 : 1].str();
-            }
-        }
-    }
+    std::map<std::string, std::string> colourOfAxis =
+        pairsStated(sentences, {{R"(\b([xyz])(?: axis)?(?: in| is|:| drawn in) )" + colour + R"(\b)", true},
+                                {R"(\b)" + colour + R"( for (?:the )?([xyz])\b)", false}});
     // Each half's line, "negative half dotted", "negative halves are dotted" or "dotted negative halves".
-    std::map<std::string, std::string> lineOfHalves;
-    for (const std::string& sentence : sentences) {
-        const std::pair<std::string, bool> forms[] = {
-            {R"(\b(positive|negative) hal(?:f|ves)(?: are| is)?(?: drawn)? )" + pattern + R"(\b)", true},
-            {R"(\b)" + pattern + R"( (positive|negative) hal(?:f|ves))", false}};
-        for (const auto& [re, halfFirst] : forms) {
-            const std::regex halfLine(re);
-            for (auto it = std::sregex_iterator(sentence.begin(), sentence.end(), halfLine);
-                 it != std::sregex_iterator(); ++it) {
-                lineOfHalves[(*it)[halfFirst ? 1 : 2].str()] = (*it)[halfFirst ? 2 : 1].str();
-            }
-        }
-    }
+    std::map<std::string, std::string> lineOfHalves = pairsStated(
+        sentences,
+        {{R"(\b(positive|negative) hal(?:f|ves)(?: are| is)?(?: drawn)? )" + pattern + R"(\b)", true},
+         {R"(\b)" + pattern + R"( (positive|negative) hal(?:f|ves))", false}});
     for (const model::HalfAxis& half : model::halfAxes) {
-        const char axis = half.name[std::string(half.name).size() - 1];
+        const std::string axis(1, half.name[std::string(half.name).size() - 1]);
         const std::array<float, 3>* named = nullptr;
         for (const words::ColourWord& word : words::colours) {
             if (colourOfAxis.count(axis) > 0 && colourOfAxis[axis] == word.name) {
