@@ -7,6 +7,7 @@ namespace build_paths {
 // The end-to-end driver (harness/driver/start.cpp, reference_run.cpp), and the failing cases' pictures.
 extern const char* const viewerProgram;
 extern const char* const referenceProgram;
+extern const char* const referenceMemo;  // the reference's pictures kept for one run of ctest
 extern const char* const failedPictures;
 
 // The harness's own tests: the guard's probe, and the user's documents held against the model.

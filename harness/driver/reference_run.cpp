@@ -1,6 +1,7 @@
 // The reference drawing run by the driver as a second program on the viewer's X server, watched
 // from its window's creation: it draws its one frame again and again, and the second damage report
-// seen on its window is the picture.
+// seen on its window is the picture. A picture drawn before in the same run of ctest, for the same
+// request on a server of the same configuration, is read back instead (reference_memo.h).
 #include "harness/driver/reference_run.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "harness/build_paths.h"
 #include "harness/driver/driver.h"
+#include "harness/driver/reference_memo.h"
 
 namespace {
 std::string exactly(float value) {
@@ -34,6 +36,10 @@ Picture drawReference(const std::string& displayName, int screenWidth, int scree
     ViewerOptions options;
     options.program = build_paths::referenceProgram;
     options.arguments = argumentsFor(request, screenWidth);
+    const std::string memoKey = reference_memo::keyFor(displayName, options.arguments);
+    if (Picture kept = reference_memo::recall(memoKey); !kept.pixels.empty()) {
+        return kept;
+    }
     options.arguments.emplace_back("--keep-drawing");
     options.startDisplay = false;
     options.joinDisplay = displayName;
@@ -46,7 +52,9 @@ Picture drawReference(const std::string& displayName, int screenWidth, int scree
     // The second damage report: a frame, whether or not the first was the server's own showing of
     // the window, and however late the watching began.
     if (reference.ok() && waitForFrames(reference, 2, timeoutSeconds)) {
-        return readPicture(reference);
+        Picture drawn = readPicture(reference);
+        reference_memo::keep(memoKey, drawn);
+        return drawn;
     }
     if (failure != nullptr) {
         *failure = "the reference drawing: " +
