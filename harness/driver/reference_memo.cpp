@@ -17,8 +17,6 @@
 
 #include "harness/build_paths.h"
 
-extern char** environ;
-
 namespace {
 namespace fs = std::filesystem;
 

@@ -40,10 +40,10 @@ int keptWith(const std::string& mark) {
 class KeptReference : public ::testing::Test {
 protected:
     void SetUp() override {
-        mark_ = "QUORVANE_KEPT_REFERENCE_CASE=" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                std::to_string(getpid());
-        setenv("QUORVANE_KEPT_REFERENCE_CASE", mark_.substr(mark_.find('=') + 1).c_str(), 1);
+        mark = "QUORVANE_KEPT_REFERENCE_CASE=" +
+               std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               std::to_string(getpid());
+        setenv("QUORVANE_KEPT_REFERENCE_CASE", mark.substr(mark.find('=') + 1).c_str(), 1);
     }
     void TearDown() override { unsetenv("QUORVANE_KEPT_REFERENCE_CASE"); }
 
@@ -53,7 +53,7 @@ protected:
         EXPECT_TRUE(failure.empty()) << failure;
         return picture;
     }
-    std::string mark_;
+    std::string mark;
 };
 
 bool samePicture(const Picture& a, const Picture& b) {
@@ -78,14 +78,14 @@ TEST_F(KeptReference, IsThePictureDrawnAndOnlyForItsOwnRequestAndServer) {
     int kept = 0;
     for (const ReferenceRequest& request : requests) {
         const Picture first = drawn(display, 1280, request);
-        EXPECT_EQ(keptWith(mark_), ++kept) << "the drawing was not kept, or another's was read";
+        EXPECT_EQ(keptWith(mark), ++kept) << "the drawing was not kept, or another's was read";
         const Picture again = drawn(display, 1280, request);
-        EXPECT_EQ(keptWith(mark_), kept) << "the kept picture was not read";
+        EXPECT_EQ(keptWith(mark), kept) << "the kept picture was not read";
         EXPECT_TRUE(samePicture(first, again))
             << "the kept picture of " << request.width << "x" << request.height << " is not the one drawn";
     }
     const Picture elsewhere = drawn(denser, 1280, start);
-    EXPECT_EQ(keptWith(mark_), ++kept) << "a server of another density read the first server's picture";
+    EXPECT_EQ(keptWith(mark), ++kept) << "a server of another density read the first server's picture";
     EXPECT_FALSE(drawn(display, 1280, other).pixels == drawn(display, 1280, start).pixels);
     EXPECT_TRUE(samePicture(elsewhere, drawn(display, 1280, start)));
     stopVirtualDisplay(denser);
