@@ -86,7 +86,7 @@ std::size_t checkEveryKeyUnderEveryCombination(Viewer& viewer, const ShowsValues
     TitleWatch title(viewer);
     model::Values values, checked;
     Picture last = readPicture(viewer);
-    int rounds = 0;
+    int rounds = 0, wrongRounds = 0;
     const std::size_t presses = typeEveryKeyUnderEveryCombination(
         viewer,
         [&](unsigned combination, const std::vector<TypedKey>& keys) {
@@ -103,6 +103,7 @@ std::size_t checkEveryKeyUnderEveryCombination(Viewer& viewer, const ShowsValues
             }
             EXPECT_EQ(title.changes(), 0) << label;
             if (!drawn) {
+                ++wrongRounds;
                 ADD_FAILURE() << label << " does not show the model's values (" << model::describe(values)
                               << "): " << drawn.message() << "\n"
                               << wrongKey(viewer, shows, keys, combination, label);
@@ -112,6 +113,9 @@ std::size_t checkEveryKeyUnderEveryCombination(Viewer& viewer, const ShowsValues
             return drawn;
         },
         leftOut);
+    if (presses == 0 && wrongRounds == 0) {
+        ADD_FAILURE() << "the session stopped after " << rounds << " rounds: " << viewer.waitFailure;
+    }
     EXPECT_EQ(windowTitle(viewer), model::windowTitle);
     return presses;
 }

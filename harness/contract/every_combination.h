@@ -25,8 +25,7 @@ using ShowsValues = std::function<::testing::AssertionResult(const model::Values
 // for pixel; the title is never set again, and at the end it is the model's. After the first wrong
 // picture it stops, and names the key of the round that goes wrong: from the model's reset, it types
 // the round's keys again, under the same combination, as many as still show the model's picture.
-// Returns the presses, 0 when the session did not end (viewer.waitFailure says why, but after a
-// wrong picture).
+// Returns the presses, 0 when the session did not end (a failure then says why).
 std::size_t checkEveryKeyUnderEveryCombination(Viewer& viewer, const ShowsValues& shows,
                                                const LeftOut& leftOut = {});
 

@@ -21,9 +21,8 @@ TEST_F(EveryCombination, EachKeyUnderEachOfTheThirtyTwoDoesWhatTheKeyGlutReports
     ViewerOptions options;
     options.quietSeconds = 0.02;
     ASSERT_NO_FATAL_FAILURE(start(options));
-    const std::size_t presses = checkEveryKeyUnderEveryCombination(
-        *viewer,
-        [&](const model::Values& values, const std::string& label) { return showsAxes(values, label); });
-    ASSERT_GT(presses, 0u) << viewer->waitFailure;
+    checkEveryKeyUnderEveryCombination(*viewer, [&](const model::Values& values, const std::string& label) {
+        return showsAxes(values, label);
+    });
 }
 }  // namespace
