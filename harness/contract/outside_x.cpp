@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 OwnConnection openOwnConnection(const Viewer& viewer) {
@@ -130,34 +131,56 @@ void setModifiers(Display* d, const std::vector<ModifierKey>& modifiers, bool on
     }
 }
 
-// The program has taken every key sent so far: an unbound key's frame, after which it stops drawing.
-bool settle(Viewer& viewer) { return pressKeys(viewer, {XK_F1}) && waitUntilDrawn(viewer); }
-}  // namespace
-
-namespace {
-// Types the keys in rounds of the keymap's keycodes (the keys the keymap lacks remapped onto the
-// spare ones), each round under each combination of `all` that `wanted` takes (bit i for all[i]),
-// then lets the program take them all and calls `afterRound` with the combination and the keys'
-// unmodified keysyms in the order typed; stops when it returns false. Without `afterRound`, the
-// program takes a round's keys once, after all its combinations.
-std::size_t typeRounds(Viewer& viewer, const std::vector<unsigned>& combinations,
-                       const std::function<bool(unsigned, const std::vector<KeySym>&)>& afterRound) {
-    const OwnConnection connection = openOwnConnection(viewer);
-    Display* d = connection.get();
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (d == nullptr || !XTestQueryExtension(d, &event, &error, &major, &minor)) {
-        viewer.waitFailure = "no X connection with XTest";
-        return 0;
-    }
+// Shift, Control, Alt, Caps Lock and Num Lock, in the order of the combinations' bits; empty, with
+// viewer.waitFailure, when the keymap lacks one.
+std::vector<ModifierKey> modifierKeys(Display* d, Viewer& viewer) {
     std::vector<ModifierKey> all;
     for (const KeySym m : {KeySym{XK_Shift_L}, KeySym{XK_Control_L}, KeySym{XK_Alt_L}, KeySym{XK_Caps_Lock},
                            KeySym{XK_Num_Lock}}) {
         const KeyCode code = XKeysymToKeycode(d, m);
         if (code == 0) {
             viewer.waitFailure = std::string("no ") + XKeysymToString(m) + " in the keymap";
-            return 0;
+            return {};
         }
         all.push_back({code, m == XK_Caps_Lock || m == XK_Num_Lock});
+    }
+    return all;
+}
+
+std::vector<ModifierKey> modifiersOf(const std::vector<ModifierKey>& all, unsigned combination) {
+    std::vector<ModifierKey> held;
+    for (std::size_t m = 0; m < all.size(); ++m) {
+        if ((combination >> m & 1U) != 0) {
+            held.push_back(all[m]);
+        }
+    }
+    return held;
+}
+
+OwnConnection xtestConnection(Viewer& viewer) {
+    OwnConnection connection = openOwnConnection(viewer);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!connection || !XTestQueryExtension(connection.get(), &event, &error, &major, &minor)) {
+        viewer.waitFailure = "no X connection with XTest";
+        return {nullptr, XCloseDisplay};
+    }
+    return connection;
+}
+}  // namespace
+
+namespace {
+// Types the keys in rounds of the keymap's keycodes (the keys the keymap lacks remapped onto the
+// spare ones), each round under each of the combinations (bit i for modifierKeys' i-th) but the
+// keys `leftOut` takes under it, then lets the program take them all and calls `afterRound` with
+// the combination and the keys in the order typed; stops when it returns false. Without
+// `afterRound`, the program takes a round's keys once, after all its combinations.
+std::size_t typeRounds(Viewer& viewer, const std::vector<unsigned>& combinations,
+                       const AfterRound& afterRound, const LeftOut& leftOut) {
+    const OwnConnection connection = xtestConnection(viewer);
+    Display* d = connection.get();
+    const std::vector<ModifierKey> all = d == nullptr ? std::vector<ModifierKey>{} : modifierKeys(d, viewer);
+    if (all.empty()) {
+        return 0;
     }
 
     // The keycodes the keymap has for the keys and every other key it sends, then the keys it lacks
@@ -199,34 +222,30 @@ std::size_t typeRounds(Viewer& viewer, const std::vector<unsigned>& combinations
             XChangeKeyboardMapping(d, rounds[r][i], 1, &sym, 1);
         }
         for (const unsigned combination : combinations) {
-            std::vector<ModifierKey> held;
-            for (std::size_t m = 0; m < all.size(); ++m) {
-                if ((combination >> m & 1U) != 0) {
-                    held.push_back(all[m]);
-                }
-            }
+            const std::vector<ModifierKey> held = modifiersOf(all, combination);
             setModifiers(d, held, true);
-            std::vector<KeySym> typed;
+            std::vector<TypedKey> typed;
             for (std::size_t i = 0; i < rounds[r].size(); ++i) {
                 const KeyCode code = rounds[r][i];
                 // A modifier's own key, pressed and released, would let go of it for the keys after.
                 if (std::none_of(held.begin(), held.end(),
-                                 [&](const ModifierKey& m) { return m.code == code; })) {
+                                 [&](const ModifierKey& m) { return m.code == code; }) &&
+                    !(leftOut && leftOut(roundKeysyms[r][i], combination))) {
                     key(d, code);
-                    typed.push_back(roundKeysyms[r][i]);
+                    typed.push_back({code, roundKeysyms[r][i]});
                     ++presses;
                 }
             }
             setModifiers(d, held, false);
             if (afterRound) {
                 XSync(d, False);
-                if (!settle(viewer) || !afterRound(combination, typed)) {
+                if (!waitUntilTaken(viewer) || !afterRound(combination, typed)) {
                     return 0;
                 }
             }
         }
         XSync(d, False);
-        if (!afterRound && !settle(viewer)) {
+        if (!afterRound && !waitUntilTaken(viewer)) {
             return 0;
         }
     }
@@ -236,14 +255,33 @@ std::size_t typeRounds(Viewer& viewer, const std::vector<unsigned>& combinations
 
 std::size_t typeEveryKeyWithEveryModifier(Viewer& viewer) {
     // None, each alone, all five.
-    return typeRounds(viewer, {0, 1, 2, 4, 8, 16, 31}, {});
+    return typeRounds(viewer, {0, 1, 2, 4, 8, 16, 31}, {}, {});
 }
 
-std::size_t typeEveryKeyUnderEveryCombination(
-    Viewer& viewer, const std::function<bool(unsigned, const std::vector<KeySym>&)>& afterRound) {
+std::size_t typeEveryKeyUnderEveryCombination(Viewer& viewer, const AfterRound& afterRound,
+                                              const LeftOut& leftOut) {
     std::vector<unsigned> combinations;
     for (unsigned c = 0; c < 32; ++c) {
         combinations.push_back(c);
     }
-    return typeRounds(viewer, combinations, afterRound);
+    return typeRounds(viewer, combinations, afterRound, leftOut);
 }
+
+bool typeUnder(Viewer& viewer, const std::vector<KeyCode>& codes, unsigned combination) {
+    const OwnConnection connection = xtestConnection(viewer);
+    Display* d = connection.get();
+    const std::vector<ModifierKey> all = d == nullptr ? std::vector<ModifierKey>{} : modifierKeys(d, viewer);
+    if (all.empty()) {
+        return false;
+    }
+    const std::vector<ModifierKey> held = modifiersOf(all, combination);
+    setModifiers(d, held, true);
+    for (const KeyCode code : codes) {
+        key(d, code);
+    }
+    setModifiers(d, held, false);
+    XSync(d, False);
+    return true;
+}
+
+bool waitUntilTaken(Viewer& viewer) { return pressKeys(viewer, {XK_F1}) && waitUntilDrawn(viewer); }

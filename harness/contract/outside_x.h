@@ -42,11 +42,28 @@ struct TitleWatch {
 // that no key is read with the next remapping.
 std::size_t typeEveryKeyWithEveryModifier(Viewer& viewer);
 
+// A key as the session types it: its keycode, and the keysym it sends unmodified.
+struct TypedKey {
+    KeyCode code;
+    KeySym keysym;
+};
+
 // The same keys under each of the 32 combinations of Shift, Control and Alt held and Caps Lock and
 // Num Lock on (bit 0 Shift, 1 Control, 2 Alt, 3 Caps Lock, 4 Num Lock, as glut_keys.h's Modifier),
-// each round of keys under each combination followed by `afterRound` with the combination and the
-// keys' unmodified keysyms in the order typed, once the program has drawn after them; it stops the
-// session by returning false. Returns the number of presses, or 0 (with viewer.waitFailure set, or
-// after a false).
-std::size_t typeEveryKeyUnderEveryCombination(
-    Viewer& viewer, const std::function<bool(unsigned, const std::vector<KeySym>&)>& afterRound);
+// but for those that `leftOut` takes (the key's unmodified keysym, the combination), each round of
+// keys under each combination followed by `afterRound` with the combination and the keys in the
+// order typed, once the program has drawn after them, with the keymap still as they were typed;
+// it stops the session by returning false. Returns the number of presses, or 0 (with
+// viewer.waitFailure set, or after a false).
+using LeftOut = std::function<bool(KeySym, unsigned)>;
+using AfterRound = std::function<bool(unsigned, const std::vector<TypedKey>&)>;
+std::size_t typeEveryKeyUnderEveryCombination(Viewer& viewer, const AfterRound& afterRound,
+                                              const LeftOut& leftOut = {});
+
+// Presses and releases each keycode under `combination` (bits as above), as the session types its
+// keys, once the server has handled them; false, with viewer.waitFailure, when the keymap lacks a
+// modifier.
+bool typeUnder(Viewer& viewer, const std::vector<KeyCode>& codes, unsigned combination);
+// Waits until the program has taken every key sent so far, as the session does after each round:
+// for the frame of a key bound to nothing, typed last, after which the program stops drawing.
+bool waitUntilTaken(Viewer& viewer);

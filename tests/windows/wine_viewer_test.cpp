@@ -6,6 +6,19 @@
 // pixels. And a start that fails: the message box that says why. Limits: Wine's opengl32 draws with the same
 // Mesa llvmpipe as the Linux viewer, so this shows the program right, not that a Windows GPU driver draws it
 // the same (smoothed and dotted lines may differ there). And the pixel format it asks Windows for.
+// And every key under every combination of the modifiers, the Linux build's session and checks
+// (contract/every_combination.h), in one run of the program. Where Windows and Wine differ from X's
+// GLUT, as a freeglut program that wrote out every key its callbacks got showed under Wine 8, the
+// keys are bound to nothing and change nothing either way: Wine gives no Windows key to a key that
+// it cannot place on its keyboard layout once its spare virtual keys have run out (its
+// WINEDEBUG=+keyboard trace says "No more vkeys available!"), on Xvfb's keymap parenleft and parenright
+// (keycodes 187 and 188), Redo (190), XF86BrightnessAuto (252) and XF86DisplayOff (253), and the keys
+// remapped onto the 12 spare keycodes from 154 on; Control with a digit or most punctuation gives no
+// character, nor does Control with Alt (Windows' AltGr) give any but Delete's; Control with Return gives a
+// line feed, Shift with Tab a tab, the keypad's Delete character 127, the keypad's Begin nothing, and U+0080
+// to U+009F come as '?'. Alt or F10 pressed alone puts Windows in its menu mode, which takes no key from the
+// program. Alt+F4 (Alt without Control) is Windows' own: the session leaves it out, then presses it last,
+// when Windows closes the window and so ends the program.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -17,6 +30,8 @@
 #include <vector>
 
 #include "harness/build_paths.h"
+#include "harness/contract/every_combination.h"
+#include "harness/contract/outside_x.h"
 #include "tests/e2e/viewer_test.h"
 
 namespace {
@@ -88,6 +103,42 @@ TEST_F(WineViewer, OpensTheModelsWindowShowingTheStartPicture) {
     EXPECT_EQ(viewer->openedAt.width, model::windowWidth);
     EXPECT_EQ(viewer->openedAt.height, model::windowHeight);
     EXPECT_TRUE(showsAxes({}, "start"));
+}
+
+// Windows closes the window on Alt+F4 when Control is not held too: freeglut hands every system key
+// to Windows' default window procedure, which closes the window on that one.
+bool closesTheWindow(KeySym keysym, unsigned modifiers) {
+    return keysym == XK_F4 && (modifiers & altHeld) != 0 && (modifiers & controlHeld) == 0;
+}
+
+// One long session: the program takes each round's keys before the next (an unbound key's frame,
+// after which it stops drawing), and no frame is held back for more than this.
+class WineEveryCombination : public WineViewer {
+protected:
+    void SetUp() override {
+        ViewerOptions options = underWine(prefix());
+        options.quietSeconds = 0.02;
+        ASSERT_NO_FATAL_FAILURE(start(options));
+    }
+};
+
+TEST_F(WineEveryCombination, EachKeyUnderEachOfTheThirtyTwoDoesWhatTheKeyGlutReportsDoesAndAltF4Closes) {
+    const std::size_t presses = checkEveryKeyUnderEveryCombination(
+        *viewer,
+        [&](const model::Values& values, const std::string& label) { return showsAxes(values, label); },
+        closesTheWindow);
+    if (presses == 0) {
+        return;  // the session has said why
+    }
+
+    const OwnConnection connection = openOwnConnection(*viewer);
+    ASSERT_TRUE(connection);
+    const KeyCode f4 = XKeysymToKeycode(connection.get(), XK_F4);
+    viewer->endExpected = true;
+    ASSERT_TRUE(typeUnder(*viewer, {f4}, altHeld)) << viewer->waitFailure;
+    const ExitStatus status = waitForExit(*viewer);
+    ASSERT_TRUE(status.ended) << "the program did not end after Alt+F4";
+    EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
 }
 
 // Wine 10 stretches the window of a program that is not DPI aware by 144 / 96 (by half again, and
