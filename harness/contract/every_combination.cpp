@@ -93,13 +93,13 @@ std::size_t checkEveryKeyUnderEveryCombination(Viewer& viewer, const ShowsValues
             values = valuesAfter(values, keys, keys.size(), combination);
             const std::string label =
                 "round " + std::to_string(++rounds) + ", " + describeCombination(combination);
-            const bool same = model::sameValues(values, checked);
-            const Picture now = readPicture(viewer);
+            Picture now = readPicture(viewer);
             ::testing::AssertionResult drawn = ::testing::AssertionSuccess();
-            if (!same) {
+            // A picture other than the last round's, with the values the same, is judged against the
+            // model's too: the last may have been read before a late part of its frame came.
+            if (!model::sameValues(values, checked) || !samePicture(now, last)) {
                 drawn = shows(values, label);
-            } else if (!samePicture(now, last)) {
-                drawn = ::testing::AssertionFailure() << "the picture changed";
+                now = readPicture(viewer);
             }
             EXPECT_EQ(title.changes(), 0) << label;
             if (!drawn) {

@@ -21,8 +21,8 @@ using ShowsValues = std::function<::testing::AssertionResult(const model::Values
 // Types every key under every combination but those `leftOut` takes, no key repeated while it is
 // down, and after each round holds the program to the model, as gtest failures: the picture shows
 // the model's values after the keys GLUT reports for the round's keys under its combination
-// (glutKeyFor), where a round that leaves the values as they were must leave the picture too, pixel
-// for pixel; the title is never set again, and at the end it is the model's. After the first wrong
+// (glutKeyFor), and a round that leaves the values as they were and changes the picture shows them
+// still; the title is never set again, and at the end it is the model's. After the first wrong
 // picture it stops, and names the key of the round that goes wrong: from the model's reset, it types
 // the round's keys again, under the same combination, as many as still show the model's picture.
 // Returns the presses, 0 when the session did not end (a failure then says why).

@@ -11,6 +11,8 @@
 #     repository, and dpkg-buildpackage builds the binary package as a user of its own, its log in
 #     WORK/build.log (dh_auto_test runs the in-process tests there); a Build-Depends that is
 #     missing fails it;
+#   - lintian --pedantic finds nothing in its .changes and the .dsc, nor blhc in its build log
+#     (tests/package/check_with_debian_tools.sh, which the package tests run too);
 #   - piuparts installs, removes and purges the built .deb on the same minimal system, with the
 #     same repository: a file left after the purge, or one changed that is not the package's,
 #     fails it.
@@ -122,6 +124,12 @@ log=$work/build.log
 }
 debs=("$root"/build/quorvane_*.deb)
 [[ -f ${debs[0]} ]] || fail "the clean build left no .deb in $root/build"
+# Debian's QA of what the clean build made: lintian on its .changes and the .dsc, blhc on its log.
+qa=$(dirname -- "$(readlink -f -- "${BASH_SOURCE[0]}")")/../../tests/package/check_with_debian_tools.sh
+"$qa" lintian "$root"/build/quorvane_*.changes "$dsc" >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log" >&2; fail "lintian --pedantic found the above in the clean build's .changes and .dsc"; }
+"$qa" blhc "$log" >"$work/blhc.log" 2>&1 || { cat "$work/blhc.log" >&2; fail "blhc found the above in $log"; }
+echo "lintian --pedantic: nothing in $(cd "$root/build" && echo quorvane_*.changes) and ${dsc##*/}; blhc: nothing in the build log"
 echo "clean build: $(cd "$root/build" && echo quorvane_*.deb), with only build-essential and Build-Depends installed ($(grep -c '^Setting up ' "$install_log") packages set up$($made_now || echo ", in a build system kept from an earlier run")), dh_auto_test's $(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log"), after $SECONDS s"
 unmount_repo
 trap - EXIT
