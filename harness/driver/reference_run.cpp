@@ -37,7 +37,7 @@ Picture drawReference(const std::string& displayName, int screenWidth, int scree
     options.program = build_paths::referenceProgram;
     options.arguments = argumentsFor(request, screenWidth);
     const std::string memoKey = reference_memo::keyFor(displayName, options.arguments);
-    if (Picture kept = reference_memo::recall(memoKey); !kept.pixels.empty()) {
+    if (Picture kept = request.drawnNow ? Picture{} : reference_memo::recall(memoKey); !kept.pixels.empty()) {
         return kept;
     }
     options.arguments.emplace_back("--keep-drawing");

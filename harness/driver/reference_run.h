@@ -15,6 +15,9 @@ struct ReferenceRequest {
     // The dotted halves' stipple; the model's unless a test of the judge asks for another.
     std::uint16_t pattern = model::stipplePattern;
     int factor = model::stippleFactor;
+    // Drawn now even where a picture of the same request is kept (reference_memo.h): for a caller
+    // that times the drawing.
+    bool drawnNow = false;
 };
 
 // The reference's window opens at the right-hand edge of the screen (of the size given), so that

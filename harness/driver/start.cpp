@@ -78,6 +78,7 @@ bool waitForFirstFrame(Viewer& viewer) {
     ReferenceRequest request;
     request.width = std::max(1, g.width);
     request.height = std::max(1, g.height);
+    request.drawnNow = true;  // its time bounds the wait
     const Picture reference =
         drawReference(viewer.server.name.empty() ? viewer.options.joinDisplay : viewer.server.name,
                       viewer.options.screenWidth, viewer.options.screenHeight, request, seconds, &failure);
