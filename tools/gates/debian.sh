@@ -28,6 +28,8 @@
 # network and without DISPLAY, so its X servers stay in there. Everything runs in a private mount
 # and PID namespace, so nothing stays mounted after an interruption or a kill; what a killed run
 # leaves is removed by the next, and a system no run uses is removed when another is made.
+# Where root may not mount a sysfs or make device nodes (a user namespace's, as in a container),
+# the systems get the machine's /sys and device nodes, bound.
 # Limits: needs overlayfs on /var/cache, and the machine's sources must name its release with
 # apt's usual suite names; an entry's own options (signed-by among them) are not carried over, so
 # the archive must be signed with Debian's keys. Each run fetches the release's indexes, each
