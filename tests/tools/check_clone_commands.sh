@@ -32,6 +32,8 @@
 #   release-files          tools/release, with stand-ins for what builds the files, puts all six in
 #                build/release-files at once; a run whose step fails leaves the earlier ones as they
 #                were, and no work of its own
+#   release-installs       tools/release on a machine without git and qemu-user's packages installs
+#                git before it reads the tree, and the emulators with the rest, before its steps
 source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
 source "$(dirname -- "$(readlink -f -- "$0")")/stand_ins.sh"
 
@@ -152,6 +154,31 @@ expect_release_refused() {
   grep -qF -- "$says" <<<"$stderr" || fail "[$step] does not say \"$says\": $stderr"
   [[ -z $(calls cmake)$(calls apt-get) ]] || fail "[$step] cmake or apt-get was called"
   [[ -z $(find "$clone" -path "$clone/.git" -prune -o -name 'release-files*' -print) ]] || fail "[$step] release files were made"
+}
+# Stand-ins make each release file, of version 9.8.7: cmake the zip (its workflow), dpkg-buildpackage
+# the source package and a package of amd64 beside it, and the Debian gate a package of its
+# architecture, each with its .buildinfo. The step STEP fails where $work_dir/fail-STEP exists.
+release_stand_ins() {
+  echo 'project(quorvane VERSION 9.8.7 LANGUAGES CXX)' >"$clone/CMakeLists.txt"
+  sed -i '1s/([^)]*)/(9.8.7)/' "$clone/debian/changelog"
+  cat >"$work_dir/bin/make-deb" <<STANDIN
+#!/bin/sh
+[ ! -e "$work_dir/fail-\$1" ] || exit 1
+tree=\$(mktemp -d) && mkdir "\$tree/DEBIAN" &&
+  printf 'Package: quorvane\nVersion: 9.8.7\nArchitecture: %s\nMaintainer: none\nDescription: stand-in\n' "\$1" >"\$tree/DEBIAN/control" &&
+  dpkg-deb --root-owner-group --build "\$tree" "\$2/quorvane_9.8.7_\$1.deb" >/dev/null && rm -r "\$tree" &&
+  echo "built on \$(date)" >"\$2/quorvane_9.8.7_\$1.buildinfo"
+STANDIN
+  cat >"$work_dir/bin/cmake" <<STANDIN
+#!/bin/bash
+case " \$* " in
+  *" --workflow "*) [[ ! -e $work_dir/fail-windows ]] && mkdir -p build/windows && echo zip >build/windows/quorvane-9.8.7-win64.zip ;;
+esac
+STANDIN
+  printf '#!/bin/sh\necho dsc >../quorvane_9.8.7.dsc && echo tar >../quorvane_9.8.7.tar.xz && exec make-deb amd64 ..\n' \
+    >"$work_dir/bin/dpkg-buildpackage"
+  printf '#!/bin/sh\nexec make-deb "$2" "$QUORVANE_PACKAGE_INTO"\n' >"$clone/tools/gates/debian.sh"
+  chmod 755 "$work_dir/bin/make-deb" "$work_dir/bin/cmake" "$work_dir/bin/dpkg-buildpackage" "$clone/tools/gates/debian.sh"
 }
 # The clone as a git checkout of one commit, root's.
 commit_clone() {
@@ -313,29 +340,7 @@ EOF
   release-files)
     [[ $(. /etc/os-release && echo "${VERSION_CODENAME:-}")/$(dpkg --print-architecture) == bookworm/amd64 ]] ||
       { echo "tools/release makes releases on Debian 12 amd64 alone: skipped"; exit 77; }
-    # Stand-ins make each file, of version 9.8.7: cmake the zip (its workflow), dpkg-buildpackage
-    # the source package and a package of amd64 beside it, and the Debian gate a package of its
-    # architecture, each with its .buildinfo. The step STEP fails where $work_dir/fail-STEP exists.
-    echo 'project(quorvane VERSION 9.8.7 LANGUAGES CXX)' >"$clone/CMakeLists.txt"
-    sed -i '1s/([^)]*)/(9.8.7)/' "$clone/debian/changelog"
-    cat >"$work_dir/bin/make-deb" <<STANDIN
-#!/bin/sh
-[ ! -e "$work_dir/fail-\$1" ] || exit 1
-tree=\$(mktemp -d) && mkdir "\$tree/DEBIAN" &&
-  printf 'Package: quorvane\nVersion: 9.8.7\nArchitecture: %s\nMaintainer: none\nDescription: stand-in\n' "\$1" >"\$tree/DEBIAN/control" &&
-  dpkg-deb --root-owner-group --build "\$tree" "\$2/quorvane_9.8.7_\$1.deb" >/dev/null && rm -r "\$tree" &&
-  echo "built on \$(date)" >"\$2/quorvane_9.8.7_\$1.buildinfo"
-STANDIN
-    cat >"$work_dir/bin/cmake" <<STANDIN
-#!/bin/bash
-case " \$* " in
-  *" --workflow "*) [[ ! -e $work_dir/fail-windows ]] && mkdir -p build/windows && echo zip >build/windows/quorvane-9.8.7-win64.zip ;;
-esac
-STANDIN
-    printf '#!/bin/sh\necho dsc >../quorvane_9.8.7.dsc && echo tar >../quorvane_9.8.7.tar.xz && exec make-deb amd64 ..\n' \
-      >"$work_dir/bin/dpkg-buildpackage"
-    printf '#!/bin/sh\nexec make-deb "$2" "$QUORVANE_PACKAGE_INTO"\n' >"$clone/tools/gates/debian.sh"
-    chmod 755 "$work_dir/bin/make-deb" "$work_dir/bin/cmake" "$work_dir/bin/dpkg-buildpackage" "$clone/tools/gates/debian.sh"
+    release_stand_ins
     commit_clone
     files=$clone/build/release-files
     step="a release"
@@ -357,6 +362,22 @@ STANDIN
       [[ -z $left ]] || fail "[$step] its work is left: $left"
       rm "$work_dir/fail-$failing"
     done
+    ;;
+  release-installs)
+    [[ $(. /etc/os-release && echo "${VERSION_CODENAME:-}")/$(dpkg --print-architecture) == bookworm/amd64 ]] ||
+      { echo "tools/release makes releases on Debian 12 amd64 alone: skipped"; exit 77; }
+    # A fresh machine: git and the foreign architectures' emulators are not installed (the
+    # stand-in apt-get installs nothing, and this machine's git reads the tree).
+    release_stand_ins
+    commit_clone
+    package_database -git -arch-test
+    run "$clone/tools/release"
+    ((status == 0)) || fail "status $status: $stderr"
+    installs=$(calls apt-get | sed -n 's/.* install -y -q --no-install-recommends //p')
+    [[ $(sed -n 1p <<<"$installs") == git ]] || fail "the first install is not of git alone, before the tree is read: $installs"
+    [[ " $(sed -n 2p <<<"$installs") " == *" arch-test "* ]] ||
+      fail "the emulators are not in the one install before the steps, which would each install them at once: $installs"
+    (($(wc -l <<<"$installs") == 2)) || fail "not two installs: $installs"
     ;;
   *) fail "no case $case" ;;
 esac

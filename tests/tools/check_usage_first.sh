@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that help and usage errors come before anything is installed or built: on a machine
 # where a package is missing (a changed copy of the package database), with stand-ins for apt-get
-# and cmake, tools/run, tools/snapshot, tools/test and tools/release answer a call with help or a mistake at once,
+# and cmake, tools/run, tools/snapshot, tools/test, tools/release and tools/fresh-release answer a call with help or a mistake at once,
 # in the clone or in a copy of its tools without git's records (a tarball's tree).
 # Usage: check_usage_first.sh SOURCE_DIR WORK_DIR
 source "$(dirname -- "$(readlink -f -- "$0")")/prelude.sh" source_dir "$@"
@@ -29,6 +29,8 @@ cases=(
   "clone|run -h|0|--build-only"
   "clone|release --help|0|usage: tools/release"
   "clone|release now|2|tools/release: takes no arguments"
+  "clone|fresh-release --help|0|usage: tools/fresh-release"
+  "clone|fresh-release now|2|tools/fresh-release: takes no arguments"
   "tarball|release|1|is not a git checkout, and a release is made of a commit: run it in a clone"
   "tarball|test|2|the gates that need a git checkout (format tidy debian13) cannot run in $work_dir/tarball, which has none: run it in a git clone, or run just tools/test clang asan windows gcc"
   "tarball|test tidy|2|(tidy) cannot run"

@@ -28,6 +28,8 @@
 # network and without DISPLAY, so its X servers stay in there. Everything runs in a private mount
 # and PID namespace, so nothing stays mounted after an interruption or a kill; what a killed run
 # leaves is removed by the next, and a system no run uses is removed when another is made.
+# Where root may not mount a sysfs or make device nodes (a user namespace's, as in a container),
+# the systems get the machine's /sys and device nodes, bound.
 # Limits: needs overlayfs on /var/cache, and the machine's sources must name its release with
 # apt's usual suite names; an entry's own options (signed-by among them) are not carried over, so
 # the archive must be signed with Debian's keys. Each run fetches the release's indexes, each
@@ -234,7 +236,10 @@ build_system() {
   cp "$here/debian/control" "$root/tmp/quorvane/debian/control"
   in_system bash -c "source /tmp/quorvane/tools/setup.sh && $install_lists"
   rm -rf "$root/tmp/quorvane"
-  umount --recursive "$root/proc" "$root/sys" "$root/dev/pts" "$root/dev/shm" "$root/var/cache/apt/archives"
+  # The machine's /sys, where it is bound, holds mounts that are unmounted only with it (--lazy).
+  umount --recursive "$root/proc" "$root/dev/pts" "$root/dev/shm" "$root/var/cache/apt/archives"
+  ! mountpoint -q "$root/dev" || umount --recursive "$root/dev"
+  umount --lazy "$root/sys"
   rm -f "$root/etc/resolv.conf"
   date -u '+%Y-%m-%d %H:%M UTC' >"$new/built"
   # On disk before it is in place, so that a crash never leaves a kept system with lost files.
@@ -291,10 +296,25 @@ remove_unused_systems() {
   done
 }
 
-# Mounts what a command in the system at $root needs, and the shared .deb cache.
+# Mounts what a command in the system at $root needs, and the shared .deb cache. A root that may
+# not mount a sysfs of its own (a user namespace's, as in a container, without a network namespace
+# of its own) gives the system the machine's own, read-only, as mmdebstrap does.
 mount_system() {
   mount -t proc proc "$root/proc"
-  mount -t sysfs -o ro sysfs "$root/sys"
+  mount -t sysfs -o ro sysfs "$root/sys" 2>/dev/null ||
+    { mount --rbind /sys "$root/sys" && mount -o remount,bind,ro,nosuid,nodev,noexec "$root/sys"; }
+  # A root that may not make device nodes (mmdebstrap leaves the system's /dev empty then) gives
+  # the system the machine's own, on a /dev of its own that goes with the mounts.
+  if [[ ! -c $root/dev/null ]]; then
+    local node
+    mount -t tmpfs -o mode=755,nosuid tmpfs "$root/dev"
+    for node in null zero full random urandom tty; do
+      touch "$root/dev/$node" && mount --bind "/dev/$node" "$root/dev/$node"
+    done
+    ln -s /proc/self/fd "$root/dev/fd" && ln -s /proc/self/fd/0 "$root/dev/stdin" &&
+      ln -s /proc/self/fd/1 "$root/dev/stdout" && ln -s /proc/self/fd/2 "$root/dev/stderr" &&
+      ln -s pts/ptmx "$root/dev/ptmx" && mkdir "$root/dev/pts" "$root/dev/shm"
+  fi
   mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$root/dev/pts"
   mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
   mount --bind "$cache/archives" "$root/var/cache/apt/archives"
