@@ -32,10 +32,13 @@ __attribute__((constructor)) void findNextTimedWait() {
 }
 }  // namespace
 
-extern "C" int pthread_cond_timedwait(pthread_cond_t* condition, pthread_mutex_t* mutex,
-                                      const timespec* deadline) {
-    if (deadline->tv_sec >= firstUncarried) {
-        return pthread_cond_wait(condition, mutex);
+// The parameters have the names of the C library's declaration, which are reserved.
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-identifier-naming)
+extern "C" int pthread_cond_timedwait(pthread_cond_t* __cond, pthread_mutex_t* __mutex,
+                                      const timespec* __abstime) {
+    if (__abstime->tv_sec >= firstUncarried) {
+        return pthread_cond_wait(__cond, __mutex);
     }
-    return nextTimedWait(condition, mutex, deadline);
+    return nextTimedWait(__cond, __mutex, __abstime);
 }
+// NOLINTEND(bugprone-reserved-identifier,readability-identifier-naming)
