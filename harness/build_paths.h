@@ -30,8 +30,10 @@ extern const char* const env;
 // (cmake/ImportBaseline.cmake); the Windows one's, beside the Windows zip.
 extern const char* const importBaseline;
 extern const char* const windowsImportBaseline;
-// libfaketime, which the time cases preload into the program.
+// libfaketime, which the time cases and the explorer preload into the program, and the guard
+// preloaded before it (harness/clock/deadline_guard.cpp).
 extern const char* const faketimeLibrary;
+extern const char* const deadlineGuard;
 
 // The benchmark's other programs, and the benchmark as its test runs it.
 extern const char* const baselineClearProgram;

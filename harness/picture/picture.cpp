@@ -2,8 +2,6 @@
 #include "harness/picture/picture.h"
 #include "harness/picture/x_picture.h"
 
-#include <GL/gl.h>
-#include <GL/glx.h>
 #include <X11/Xutil.h>
 #include <png.h>
 
@@ -62,18 +60,6 @@ Picture readDrawable(Display* display, Drawable drawable, int x, int y, int widt
         }
     }
     XDestroyImage(image);
-    return picture;
-}
-
-Picture readWindow(int width, int height) {
-    glFinish();
-    Display* display = glXGetCurrentDisplay();
-    XSync(display, False);
-    Picture picture = readDrawable(display, glXGetCurrentDrawable(), 0, 0, width, height);
-    if (picture.pixels.empty()) {
-        return Picture{width, height,
-                       std::vector<Rgb>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))};
-    }
     return picture;
 }
 

@@ -43,9 +43,5 @@ struct Picture {
 // Whether every pixel is the viewer's background: nothing of the axes is drawn.
 bool onlyBackground(const Picture& picture);
 
-// The current GL window's pixels as the X server shows them, the frame last swapped in.
-// Assumes a 24-bit TrueColor visual, as the virtual display has.
-Picture readWindow(int width, int height);
-
 // Writes an RGB PNG; returns false if the file could not be written.
 bool writePng(const std::string& path, const Picture& picture);

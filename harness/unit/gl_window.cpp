@@ -1,16 +1,22 @@
 // The GL test binaries' window: a global test environment that starts the virtual display and
-// opens the window before any test runs, only when tests run (listing them needs no X server).
+// opens the window before any test runs, only when tests run (listing them needs no X server); and
+// its pictures, read once the X server shows every frame swapped.
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 // After GoogleTest, whose names Xlib's macros (None) would otherwise replace.
+#include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
 #include "harness/display/virtual_display.h"
 #include "harness/model/viewer_model.h"
+#include "harness/picture/x_picture.h"
 #include "harness/unit/gl_window.h"
 #include "input/key_commands.h"
 #include "scene/axes_scene.h"
@@ -19,6 +25,17 @@
 namespace {
 int framesDrawn = 0;
 void (*standIn)() = nullptr;
+
+// Every buffer swap of the binary (glutSwapBuffers is wrapped at link time), and the frames the X
+// server has shown: one Damage report each, as Mesa's software rasterisers and zink on lavapipe put
+// each frame with one image (the end-to-end driver counts frames so too). They are watched on a
+// connection of their own, whose events GLUT's loop does not take.
+int framesSwapped = 0;
+struct ShownFrames {
+    Display* display = nullptr;
+    int damageEventBase = 0;
+    int count = 0;
+} shown;
 
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
@@ -46,6 +63,7 @@ public:
         // On-screen, so that its front buffer can be read back in full.
         glutInitWindowPosition(0, 0);
         glutCreateWindow(model::windowTitle);
+        ASSERT_NO_FATAL_FAILURE(watchFrames());
         initRendering();
         glutReshapeFunc(reshapeWindow);
         glutDisplayFunc(countedDrawScene);
@@ -64,10 +82,27 @@ public:
         glFinish();
         XSetErrorHandler(ignoreXError);
         glutExit();
+        if (shown.display != nullptr) {
+            XCloseDisplay(shown.display);
+        }
         stopVirtualDisplay(display_);
     }
 
 private:
+    // Before the window's first frame, once the server has mapped it. The server reports a viewable
+    // window damaged whole as the Damage object is made; that report, the only event then on the
+    // connection, is no frame and is dropped.
+    void watchFrames() {
+        XSync(glXGetCurrentDisplay(), False);
+        shown.display = XOpenDisplay(display_.name.c_str());
+        int damageError = 0;
+        ASSERT_TRUE(shown.display != nullptr &&
+                    XDamageQueryExtension(shown.display, &shown.damageEventBase, &damageError))
+            << "no second connection with the DAMAGE extension to " << display_.name;
+        XDamageCreate(shown.display, glXGetCurrentDrawable(), XDamageReportRawRectangles);
+        XSync(shown.display, True);
+    }
+
     VirtualDisplay display_;
 };
 
@@ -75,6 +110,47 @@ private:
 [[maybe_unused]] ::testing::Environment* const glWindow =
     ::testing::AddGlobalTestEnvironment(new GlWindowEnvironment);
 }  // namespace
+
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-identifier-naming)
+extern "C" void __real_glutSwapBuffers();
+extern "C" void __wrap_glutSwapBuffers() {
+    ++framesSwapped;
+    __real_glutSwapBuffers();
+}
+// NOLINTEND(bugprone-reserved-identifier,readability-identifier-naming)
+
+// The wait ends with the last frame's report; its bound, the end-to-end driver's for any frame
+// (ViewerOptions::timeoutSeconds), only turns a frame that never comes into a failure.
+Picture readWindow(int width, int height) {
+    constexpr auto bound = std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (shown.count < framesSwapped && std::chrono::steady_clock::now() < deadline) {
+        if (XPending(shown.display) == 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd fd{ConnectionNumber(shown.display), POLLIN, 0};
+            poll(&fd, 1, static_cast<int>(left.count()) + 1);
+        }
+        while (XPending(shown.display) > 0) {
+            XEvent event;
+            XNextEvent(shown.display, &event);
+            if (event.type == shown.damageEventBase + XDamageNotify &&
+                reinterpret_cast<const XDamageNotifyEvent&>(event).more == False) {
+                ++shown.count;
+            }
+        }
+    }
+    EXPECT_GE(shown.count, framesSwapped)
+        << "the X server showed " << shown.count << " of the " << framesSwapped << " frames swapped, within "
+        << bound.count() << " s";
+    Display* display = glXGetCurrentDisplay();
+    Picture picture = readDrawable(display, glXGetCurrentDrawable(), 0, 0, width, height);
+    if (picture.pixels.empty()) {
+        return Picture{width, height,
+                       std::vector<Rgb>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))};
+    }
+    return picture;
+}
 
 int processWindowEvents() {
     const int before = framesDrawn;

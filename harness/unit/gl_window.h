@@ -8,6 +8,12 @@
 #include <array>
 
 #include "harness/model/closed_form.h"
+#include "harness/picture/picture.h"
+
+// The window's pixels as the X server shows them, once it shows every frame swapped so far: a driver
+// may present a swap later, on a thread of its own (zink does). Assumes a 24-bit TrueColor visual,
+// as the virtual display has.
+Picture readWindow(int width, int height);
 
 // Handles the events GLUT has queued (expose, reshape, posted redisplays) and returns how many
 // frames were drawn meanwhile.

@@ -63,7 +63,10 @@ public:
     void startOn(const Screen& screen) {
         ViewerOptions options;
         options.screenDpi = screen.dpi;
-        options.setEnvironment = {{"LD_PRELOAD", build_paths::faketimeLibrary}, {"FAKETIME", "+0 x3600"}};
+        // libfaketime behind the guard of the deadlines it cannot carry (harness/clock/deadline_guard.cpp).
+        options.setEnvironment = {
+            {"LD_PRELOAD", std::string(build_paths::deadlineGuard) + ":" + build_paths::faketimeLibrary},
+            {"FAKETIME", "+0 x3600"}};
         start(options);
     }
     using ViewerTest::TearDown;
