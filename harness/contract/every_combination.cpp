@@ -21,6 +21,25 @@ model::Values valuesAfter(model::Values values, const std::vector<TypedKey>& key
     return values;
 }
 
+// Whether the program shows the model's values, judged on its picture now and, while that differs,
+// again on the picture after each later frame, until none has come for the driver's default quiet.
+// The session's F1 ends its wait on any frame after F1 was sent that the session's short quiet
+// follows; under load, Wine 8's and Wine 10's programs drew one for a round's first keys just after
+// F1 was sent, and their last for the round more than that quiet after it, always before the first
+// judgement had ended. Limit: a later frame that puts the picture right leaves the first judgement's
+// pictures among the failure pictures.
+::testing::AssertionResult showsOnceDrawn(Viewer& viewer, const ShowsValues& shows,
+                                          const model::Values& values, const std::string& label) {
+    const double quiet = ViewerOptions{}.quietSeconds;
+    std::size_t seen = frameTimes(viewer).size();
+    ::testing::AssertionResult shown = shows(values, label);
+    while (!shown && waitForFrames(viewer, seen + 1, quiet)) {
+        seen = frameTimes(viewer).size();
+        shown = shows(values, label);
+    }
+    return shown;
+}
+
 std::string describeKey(const TypedKey& key, unsigned combination) {
     const char* name = XKeysymToString(key.keysym);
     const auto reported = glutKeyFor(key.keysym, combination);
@@ -41,8 +60,9 @@ bool showsAfterReset(Viewer& viewer, const ShowsValues& shows, const std::vector
     }
     return resetKey != 0 && pressKeys(viewer, {resetKey}) && waitUntilTaken(viewer) &&
            typeUnder(viewer, codes, combination) && waitUntilTaken(viewer) &&
-           static_cast<bool>(shows(valuesAfter(model::Values{}, keys, count, combination),
-                                   label + ", its first " + std::to_string(count) + " keys after a reset"));
+           static_cast<bool>(
+               showsOnceDrawn(viewer, shows, valuesAfter(model::Values{}, keys, count, combination),
+                              label + ", its first " + std::to_string(count) + " keys after a reset"));
 }
 
 // The round's key after which the program, reset and given the round's keys again, first shows
@@ -98,7 +118,7 @@ std::size_t checkEveryKeyUnderEveryCombination(Viewer& viewer, const ShowsValues
             // A picture other than the last round's, with the values the same, is judged against the
             // model's too: the last may have been read before a late part of its frame came.
             if (!model::sameValues(values, checked) || !samePicture(now, last)) {
-                drawn = shows(values, label);
+                drawn = showsOnceDrawn(viewer, shows, values, label);
                 now = readPicture(viewer);
             }
             EXPECT_EQ(title.changes(), 0) << label;

@@ -22,9 +22,11 @@ using ShowsValues = std::function<::testing::AssertionResult(const model::Values
 // down, and after each round holds the program to the model, as gtest failures: the picture shows
 // the model's values after the keys GLUT reports for the round's keys under its combination
 // (glutKeyFor), and a round that leaves the values as they were and changes the picture shows them
-// still; the title is never set again, and at the end it is the model's. After the first wrong
-// picture it stops, and names the key of the round that goes wrong: from the model's reset, it types
-// the round's keys again, under the same combination, as many as still show the model's picture.
+// still; the title is never set again, and at the end it is the model's. A picture that differs is
+// judged again after each later frame, until the program has stopped drawing by the driver's default
+// quiet. After the first wrong picture it stops, and names the key of the round that goes wrong: from
+// the model's reset, it types the round's keys again, under the same combination, as many as still
+// show the model's picture.
 // Returns the presses, 0 when the session did not end (a failure then says why).
 std::size_t checkEveryKeyUnderEveryCombination(Viewer& viewer, const ShowsValues& shows,
                                                const LeftOut& leftOut = {});

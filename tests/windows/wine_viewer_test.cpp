@@ -16,9 +16,13 @@
 // remapped onto the 12 spare keycodes from 154 on; Control with a digit or most punctuation gives no
 // character, nor does Control with Alt (Windows' AltGr) give any but Delete's; Control with Return gives a
 // line feed, Shift with Tab a tab, the keypad's Delete character 127, the keypad's Begin nothing, and U+0080
-// to U+009F come as '?'. Alt or F10 pressed alone puts Windows in its menu mode, which takes no key from the
-// program. Alt+F4 (Alt without Control) is Windows' own: the session leaves it out, then presses it last,
-// when Windows closes the window and so ends the program.
+// to U+009F come as '?'. Alt or F10 pressed alone, as the session presses them, takes no key from the
+// program: under Wine 8 and Wine 10 alike, WINEDEBUG=+menu traces no keyboard menu tracking in the whole
+// session. Alt+F4 (Alt without Control) is Windows' own: the session leaves it out, then presses it last,
+// when Windows closes the window and so ends the program; it leaves out no other key. Under load, a
+// round's picture was read before the program's last frame for it, under Wine 8 and 10 alike, with and
+// without Alt held (each time the session named another key as the wrong step): the session judges a
+// wrong picture again after each later frame.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
