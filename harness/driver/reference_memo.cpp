@@ -102,16 +102,13 @@ std::uint64_t fnv1a(const std::string& text) {
     return hash;
 }
 
+// A key is its run's directory, then the request, the server and the environment, on one line.
+constexpr char fieldEnd = '\x1d';
+
 std::string pathFor(const std::string& key) {
     char name[17];
     std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(fnv1a(key)));
-    return key.substr(0, key.find('\n')) + "/" + name;
-}
-
-// A key's first line is its run's directory; the rest never holds a newline.
-std::string flattened(std::string text) {
-    std::replace(text.begin(), text.end(), '\n', '\x1e');
-    return text;
+    return key.substr(0, key.find(fieldEnd)) + "/" + name;
 }
 
 const char* const header = "quorvane reference picture 1";
@@ -128,7 +125,9 @@ std::string reference_memo::keyFor(const std::string& displayName,
     for (const std::string& argument : arguments) {
         request += '\x1f' + argument;
     }
-    return directory + '\n' + flattened(request + '\x1d' + server + '\x1d' + environmentText());
+    std::string key = directory + fieldEnd + request + fieldEnd + server + fieldEnd + environmentText();
+    std::replace(key.begin(), key.end(), '\n', '\x1e');
+    return key;
 }
 
 Picture reference_memo::recall(const std::string& key) {
@@ -136,11 +135,10 @@ Picture reference_memo::recall(const std::string& key) {
         return {};
     }
     std::ifstream in(pathFor(key), std::ios::binary);
-    std::string line, storedKey, directory;
+    std::string line, storedKey;
     std::getline(in, line);
-    std::getline(in, directory);
     std::getline(in, storedKey);
-    if (!in || line != header || directory + '\n' + storedKey != key) {
+    if (!in || line != header || storedKey != key) {
         return {};
     }
     Picture picture;
@@ -171,10 +169,8 @@ void reference_memo::keep(const std::string& key, const Picture& picture) {
     const std::string part = path + "." + std::to_string(getpid());
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        const std::size_t newline = key.find('\n');
         out << header << '\n'
-            << key.substr(0, newline) << '\n'
-            << key.substr(newline + 1) << '\n'
+            << key << '\n'
             << picture.width << ' ' << picture.height << ' ' << picture.readLeft << ' ' << picture.readTop
             << ' ' << picture.readRight << ' ' << picture.readBottom << '\n';
         for (std::size_t i = 0; i < picture.pixels.size();) {
