@@ -33,14 +33,11 @@ constexpr double clockRate = 3600;
 constexpr double hoursOfItsTime = 4;
 constexpr double realSeconds = hoursOfItsTime * 3600 / clockRate;
 
-// The program with the fast clock, libfaketime behind the guard of the deadlines it cannot carry
-// (harness/clock/deadline_guard.cpp). AddressSanitizer insists on coming first among the preloaded
+// The program with the fast clock. AddressSanitizer insists on coming first among the preloaded
 // libraries; the two before it change nothing of its checks.
 ViewerOptions fastClock() {
     ViewerOptions options;
-    options.setEnvironment = {
-        {"LD_PRELOAD", std::string(build_paths::deadlineGuard) + ":" + build_paths::faketimeLibrary},
-        {"FAKETIME", "+0 x" + std::to_string(static_cast<int>(clockRate))}};
+    options.setEnvironment = fastClockEnvironment(static_cast<int>(clockRate));
     const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
     options.setEnvironment.emplace_back(
         "ASAN_OPTIONS",

@@ -9,8 +9,10 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "harness/build_paths.h"
 #include "harness/driver/driver.h"
 #include "harness/reference/failure_pictures.h"
 #include "harness/typing/glut_keys.h"
@@ -24,6 +26,14 @@ constexpr double slowerThanTheReference = 10;
 // The screen densities of today's desktops, in dots per inch (100 %, 150 % and 200 %), for the
 // cases that run on each (ViewerOptions::screenDpi).
 constexpr int screenDpis[] = {96, 144, 192};
+
+// The environment of a program on a clock `rate` times as fast as the machine's: libfaketime,
+// behind the guard of the deadlines it cannot carry (harness/clock/deadline_guard.cpp). For the
+// targets given both build paths (the time cases and the explorer).
+inline std::vector<std::pair<std::string, std::string>> fastClockEnvironment(int rate) {
+    return {{"LD_PRELOAD", std::string(build_paths::deadlineGuard) + ":" + build_paths::faketimeLibrary},
+            {"FAKETIME", "+0 x" + std::to_string(rate)}};
+}
 
 // One thing done with the mouse, in the window's own coordinates (in a window of 600 × 600, beyond
 // 600 is outside it).

@@ -34,7 +34,6 @@
 #include <vector>
 
 #include "e2e/viewer_test.h"
-#include "harness/build_paths.h"
 #include "harness/model/viewer_model.h"
 #include "harness/typing/glut_keys.h"
 
@@ -63,10 +62,7 @@ public:
     void startOn(const Screen& screen) {
         ViewerOptions options;
         options.screenDpi = screen.dpi;
-        // libfaketime behind the guard of the deadlines it cannot carry (harness/clock/deadline_guard.cpp).
-        options.setEnvironment = {
-            {"LD_PRELOAD", std::string(build_paths::deadlineGuard) + ":" + build_paths::faketimeLibrary},
-            {"FAKETIME", "+0 x3600"}};
+        options.setEnvironment = fastClockEnvironment(3600);  // an hour a second
         start(options);
     }
     using ViewerTest::TearDown;
